@@ -1,0 +1,6 @@
+// Modules: loading, exports, module file names, resources lookup.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "winnt.h"

@@ -1,0 +1,6 @@
+// Named pipes.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "winnt.h"

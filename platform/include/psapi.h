@@ -1,0 +1,6 @@
+// Process enumeration.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "winnt.h"

@@ -1,0 +1,6 @@
+// ShellExecute and CommandLineToArgvW.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "winnt.h"

@@ -1,0 +1,6 @@
+// Shell folders: SHGetFolderPathW, SHGetSpecialFolderPathW and the CSIDLs.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "winnt.h"

@@ -1,0 +1,6 @@
+// Bounded string functions: StringCch*.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "winnt.h"

@@ -1,0 +1,6 @@
+// Events, mutexes, semaphores, critical sections, waits and interlocked operations.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "winnt.h"

@@ -1,0 +1,4 @@
+// Generic-text names mapped to the wide forms.
+#pragma once
+
+#include "wincrt.h"

@@ -1,0 +1,24 @@
+// The Windows API as the system uses it, implemented by the platform layer.
+#pragma once
+
+#include <cstdarg>
+#include <cstring>
+
+#include "windef.h"
+#include "winerror.h"
+#include "winnt.h"
+#include "wincrt.h"
+#include "errhandlingapi.h"
+#include "winnls.h"
+#include "heapapi.h"
+#include "sysinfoapi.h"
+#include "fileapi.h"
+#include "profileapi.h"
+#include "handleapi.h"
+#include "synchapi.h"
+#include "processthreadsapi.h"
+#include "memoryapi.h"
+#include "libloaderapi.h"
+#include "namedpipeapi.h"
+#include "winver.h"
+#include "winreg.h"

@@ -1,0 +1,6 @@
+// The registry.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "winnt.h"
