@@ -22,3 +22,4 @@
 #include "namedpipeapi.h"
 #include "winver.h"
 #include "winreg.h"
+#include "winuser.h"

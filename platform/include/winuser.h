@@ -1,0 +1,8 @@
+// User interface: windows, messages, dialogs, resources' loaders and user32's text functions.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "winnt.h"
+#include "winuser_string.h"
+#include "winuser_resource.h"
