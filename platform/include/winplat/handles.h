@@ -1,7 +1,9 @@
 // Platform-internal per-process handle table shared by every platform DLL.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "../windef.h"
 
@@ -29,6 +31,24 @@ class KernelObject {
  private:
   ObjectKind kind_;
 };
+
+// An object a thread can wait on. Every wait in the process uses one lock and one condition
+// variable (WaitLock/WaitChanged), which keeps WaitForMultipleObjects(bWaitAll) exact.
+class Waitable : public KernelObject {
+ public:
+  using KernelObject::KernelObject;
+  // Both called with WaitLock() held. IsSignaled: would a wait by |threadId| be satisfied now?
+  virtual bool IsSignaled(DWORD threadId) = 0;
+  // The wait was satisfied: reset an auto-reset event, take a semaphore count or mutex
+  // ownership. Returns true when a mutex was abandoned by its previous owner.
+  virtual bool Acquire(DWORD threadId) { return false; }
+};
+
+std::mutex &WaitLock();
+// Wake every waiter to re-check its objects; call after changing any Waitable's state
+// (with or without WaitLock held). The window layer calls it when a message is queued.
+void WaitChanged();
+std::condition_variable &WaitCondition();
 
 // Handles are small multiples of 4, never 0 or INVALID_HANDLE_VALUE.
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
