@@ -45,8 +45,9 @@ class Waitable : public KernelObject {
 };
 
 std::mutex &WaitLock();
-// Wake every waiter to re-check its objects; call after changing any Waitable's state
-// (with or without WaitLock held). The window layer calls it when a message is queued.
+// Wake every waiter to re-check its objects. Change a Waitable's state with WaitLock held,
+// then call this (a change made outside the lock can be missed by a waiter). The window
+// layer calls it when a message is queued.
 void WaitChanged();
 std::condition_variable &WaitCondition();
 
