@@ -23,3 +23,4 @@
 #include "winver.h"
 #include "winreg.h"
 #include "winuser.h"
+#include "wingdi.h"
