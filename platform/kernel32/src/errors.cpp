@@ -48,7 +48,5 @@ void WINAPI OutputDebugStringW(LPCWSTR s) {
 }
 
 void WINAPI OutputDebugStringA(LPCSTR s) {
-  // Narrow debug text is taken as Windows-1252 would show it only for ASCII; bytes above 0x7F
-  // pass through unchanged.
-  if (s) EmitDebug(s);
+  if (s) EmitDebug(winplat::ToUtf8(winplat::FromAnsi(s)));
 }

@@ -1,0 +1,19 @@
+// Typed reads of the machine root's settings used by the system-information calls.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace winplat {
+
+// A numeric setting (decimal, or hexadecimal when |base| is 16; "0x" allowed); nothing when it is
+// unset or not a number.
+std::optional<uint64_t> RootSettingNumber(const std::string &key, int base = 10);
+
+// True when this process stands for a 32-bit build (WIN_PROCESS_BITS=32 in its environment).
+bool Is32BitProcess();
+// True when the machine is 64-bit (root setting Architecture "x64").
+bool Is64BitMachine();
+
+}  // namespace winplat
