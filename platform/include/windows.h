@@ -24,3 +24,5 @@
 #include "winreg.h"
 #include "winuser.h"
 #include "wingdi.h"
+#include "wingdi_raster.h"
+#include "wingdi_text.h"

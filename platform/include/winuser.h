@@ -1,4 +1,4 @@
-// User interface: windows, messages, dialogs, resources' loaders and user32's text functions.
+// User interface: windows, messages, dialogs, controls, resources' loaders and user32's text functions.
 #pragma once
 
 #include "windef.h"
@@ -6,3 +6,5 @@
 #include "winnt.h"
 #include "winuser_string.h"
 #include "winuser_resource.h"
+#include "winuser_window.h"
+#include "winuser_dialog.h"

@@ -77,3 +77,9 @@ void BlendCoverage(HDC dc, const RECT &box, const uint8_t *coverage, int coverag
 void FillDeviceRect(HDC dc, const RECT &rect, COLORREF color);
 
 }  // namespace winplat::gdi
+
+namespace winplat::gdi {
+// Stock fonts (SYSTEM_FONT, DEFAULT_GUI_FONT, ANSI_VAR_FONT ...) are made by the text code
+// when GetStockObject first asks for one.
+HFONT CreateStockFont(int stockIndex);
+}  // namespace winplat::gdi

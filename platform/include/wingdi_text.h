@@ -1,0 +1,4 @@
+// GDI functions for fonts and text.
+#pragma once
+
+#include "wingdi.h"
