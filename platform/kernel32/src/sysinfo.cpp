@@ -70,16 +70,16 @@ void FillVersionEx(InfoEx *info, const Version &v) {
 void FillSystemInfo(SYSTEM_INFO *si, bool native) {
   std::memset(si, 0, sizeof *si);
   // A 32-bit process sees an x86 system unless it asks for the native one on an x64 machine.
-  bool x64 = Is64BitMachine() && (native || !Is32BitProcess());
+  bool x64 = MachineIs64Bit() && (native || !ProcessIs32Bit());
   DWORD processors = NumberSetting("ProcessorCount", host::ProcessorCount());
   if (processors == 0) processors = 1;
-  DWORD maskBits = Is32BitProcess() ? 32 : 64;
+  DWORD maskBits = ProcessIs32Bit() ? 32 : 64;
   if (processors > maskBits) processors = maskBits;
   si->wProcessorArchitecture = x64 ? PROCESSOR_ARCHITECTURE_AMD64 : PROCESSOR_ARCHITECTURE_INTEL;
   si->dwPageSize = 4096;
   si->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(0x10000);
   si->lpMaximumApplicationAddress =
-      reinterpret_cast<LPVOID>(Is32BitProcess() ? uintptr_t(0x7FFEFFFF) : uintptr_t(0x7FFFFFFEFFFF));
+      reinterpret_cast<LPVOID>(ProcessIs32Bit() ? uintptr_t(0x7FFEFFFF) : uintptr_t(0x7FFFFFFEFFFF));
   si->dwActiveProcessorMask = processors >= 64 ? ~DWORD_PTR(0) : (DWORD_PTR(1) << processors) - 1;
   si->dwNumberOfProcessors = processors;
   si->dwProcessorType = x64 ? PROCESSOR_AMD_X8664 : PROCESSOR_INTEL_PENTIUM;
@@ -175,7 +175,7 @@ BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process) {
     SetLastError(ERROR_NOACCESS);
     return FALSE;
   }
-  *Wow64Process = Is32BitProcess() && Is64BitMachine();
+  *Wow64Process = ProcessIs32Bit() && MachineIs64Bit();
   return TRUE;
 }
 
