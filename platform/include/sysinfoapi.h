@@ -198,3 +198,25 @@ WINBASEAPI int WINAPI GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData
 // The text in the locale's ANSI code page (the system's with LOCALE_USE_CP_ACP); sizes in bytes.
 WINBASEAPI int WINAPI GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData);
 #define GetLocaleInfo GetLocaleInfoW
+
+// ---- Environment (processenv.h on Windows) ----
+
+// The process's own block (winplat/environment.h says where it comes from). Names are matched
+// without regard to case.
+// Returns the length without the NUL; when the buffer is too small, the size needed with it;
+// 0 with ERROR_ENVVAR_NOT_FOUND when the variable is not set (0 and ERROR_SUCCESS when it is empty).
+WINBASEAPI DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize);
+WINBASEAPI DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize);
+#define GetEnvironmentVariable GetEnvironmentVariableW
+// lpValue NULL deletes the variable. A name must not be empty or hold '=' after its first character.
+WINBASEAPI BOOL WINAPI SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue);
+WINBASEAPI BOOL WINAPI SetEnvironmentVariableA(LPCSTR lpName, LPCSTR lpValue);
+#define SetEnvironmentVariable SetEnvironmentVariableW
+// %name% references are replaced; names that are not set stay as written. Returns the size of the
+// result with its NUL, also when nSize is too small (then nothing is written).
+WINBASEAPI DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize);
+WINBASEAPI DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR lpSrc, LPSTR lpDst, DWORD nSize);
+#define ExpandEnvironmentStrings ExpandEnvironmentStringsW
+// A copy of the block: "name=value" strings each ended by a NUL, and one more NUL.
+WINBASEAPI LPWCH WINAPI GetEnvironmentStringsW(void);
+WINBASEAPI BOOL WINAPI FreeEnvironmentStringsW(LPWCH penv);
