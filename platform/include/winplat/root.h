@@ -16,6 +16,9 @@ struct RootOptions {
 
 // Defaults: UserName, ComputerName, OSMajor/OSMinor/OSBuild, CSDVersion, ProductType,
 // Architecture ("x64" or "x86"), SystemLCID, UserLCID, UILanguage (hex LCIDs/LANGIDs).
+// Optional keys, host or derived values when absent: SystemUILanguage (UILanguage), ProcessorCount,
+// MemoryTotalBytes, MemoryAvailBytes, PageFileTotalBytes, PageFileAvailBytes, VirtualTotalBytes,
+// VirtualAvailBytes (see sysinfoapi.h and heapapi.h).
 const std::map<std::string, std::string> &DefaultRootSettings();
 
 // Makes (or completes) a machine root in |dir|. Existing files are kept.

@@ -25,12 +25,12 @@ std::optional<uint64_t> RootSettingNumber(const std::string &key, int base) {
   return static_cast<uint64_t>(v);
 }
 
-bool Is32BitProcess() {
+bool ProcessIs32Bit() {
   const char *bits = std::getenv("WIN_PROCESS_BITS");
   return bits && std::strcmp(bits, "32") == 0;
 }
 
-bool Is64BitMachine() {
+bool MachineIs64Bit() {
   std::string arch = RootSetting("Architecture");
   return !EqualNoCase(FromUtf8(arch), u"x86");
 }

@@ -12,8 +12,8 @@ namespace winplat {
 std::optional<uint64_t> RootSettingNumber(const std::string &key, int base = 10);
 
 // True when this process stands for a 32-bit build (WIN_PROCESS_BITS=32 in its environment).
-bool Is32BitProcess();
+bool ProcessIs32Bit();
 // True when the machine is 64-bit (root setting Architecture "x64").
-bool Is64BitMachine();
+bool MachineIs64Bit();
 
 }  // namespace winplat

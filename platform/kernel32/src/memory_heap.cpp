@@ -28,7 +28,7 @@ SIZE_T LargestRequest() {
     uint64_t commit = m.totalPhys + m.totalSwap;
     if (commit == 0) commit = uint64_t(1) << 32;
     if (commit > (uint64_t(1) << 40)) commit = uint64_t(1) << 40;
-    if (Is32BitProcess() && commit > 0x7FFE0000u) commit = 0x7FFE0000u;
+    if (ProcessIs32Bit() && commit > 0x7FFE0000u) commit = 0x7FFE0000u;
     return static_cast<SIZE_T>(commit);
   }();
   return limit;

@@ -45,7 +45,7 @@ BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
   s.ullAvailPageFile = Setting("PageFileAvailBytes", s.ullAvailPhys + m.freeSwap);
   if (s.ullAvailPageFile > s.ullTotalPageFile) s.ullAvailPageFile = s.ullTotalPageFile;
   // User address space: 2 GB for a 32-bit process, 128 TB for a 64-bit one.
-  uint64_t space = Is32BitProcess() ? 0x7FFE0000ull : 0x7FFFFFFE0000ull;
+  uint64_t space = ProcessIs32Bit() ? 0x7FFE0000ull : 0x7FFFFFFE0000ull;
   s.ullTotalVirtual = Setting("VirtualTotalBytes", space);
   uint64_t used = host::ProcessResidentBytes();
   s.ullAvailVirtual = Setting("VirtualAvailBytes", s.ullTotalVirtual > used ? s.ullTotalVirtual - used : 0);
