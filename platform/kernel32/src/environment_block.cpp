@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "environment_private.h"
-#include "host_system.h"
 #include "machine_settings.h"
 #include "winnls.h"
 #include "winplat/environment.h"
@@ -114,7 +113,6 @@ std::vector<Variable> DefaultVariables() {
   if (computer.size() > 15) computer.resize(15);
   const bool x64 = MachineIs64Bit();
   const bool wow64 = x64 && ProcessIs32Bit();
-  auto processors = RootSettingNumber("ProcessorCount");
   const wstring profile = u"C:\\Users\\" + user;
   const wstring programFiles = u"C:\\Program Files";
   const wstring programFilesX86 = u"C:\\Program Files (x86)";
@@ -130,7 +128,7 @@ std::vector<Variable> DefaultVariables() {
       {u"HOMEDRIVE", u"C:"},
       {u"HOMEPATH", u"\\Users\\" + user},
       {u"LOCALAPPDATA", profile + u"\\AppData\\Local"},
-      {u"NUMBER_OF_PROCESSORS", FromUtf8(std::to_string(processors && *processors ? *processors : host::ProcessorCount()))},
+      {u"NUMBER_OF_PROCESSORS", FromUtf8(std::to_string(MachineProcessorCount()))},
       {u"OS", u"Windows_NT"},
       {u"Path", u"C:\\Windows\\system32;C:\\Windows;C:\\Windows\\System32\\Wbem"},
       {u"PATHEXT", u".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC"},

@@ -8,7 +8,9 @@ namespace {
 
 // clang-format off
 const LocaleData kLocales[] = {
-  // langId  name     639   3166  English lang.  English country         native           abbr   ctry  code ansi oem  dec thousand measure rtl
+  // LANGID, name, ISO 639, ISO 3166, English language and country, native language, abbreviated
+  // language and country, country code, ANSI and OEM code pages, decimal sign, thousands
+  // separator, measure (1: U.S.), right to left.
   {0x0409, "en-US", "en", "US", "English", "United States",       "English", "ENU", "USA", 1,   1252, 437, ".", ",", 1, false},
   {0x0809, "en-GB", "en", "GB", "English", "United Kingdom",      "English", "ENG", "GBR", 44,  1252, 850, ".", ",", 0, false},
   {0x0C09, "en-AU", "en", "AU", "English", "Australia",           "English", "ENA", "AUS", 61,  1252, 850, ".", ",", 0, false},

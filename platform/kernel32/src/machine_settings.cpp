@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host_system.h"
 #include "winplat/root.h"
 #include "winplat/text.h"
 
@@ -23,6 +24,11 @@ std::optional<uint64_t> RootSettingNumber(const std::string &key, int base) {
   unsigned long long v = std::strtoull(text.c_str(), &stop, base);
   if (errno != 0 || *stop != '\0') return std::nullopt;
   return static_cast<uint64_t>(v);
+}
+
+unsigned MachineProcessorCount() {
+  auto v = RootSettingNumber("ProcessorCount");
+  return v && *v > 0 && *v <= 4096 ? static_cast<unsigned>(*v) : host::ProcessorCount();
 }
 
 bool ProcessIs32Bit() {

@@ -11,6 +11,9 @@ namespace winplat {
 // unset or not a number.
 std::optional<uint64_t> RootSettingNumber(const std::string &key, int base = 10);
 
+// The machine's processors: the root's ProcessorCount, else the host's.
+unsigned MachineProcessorCount();
+
 // True when this process stands for a 32-bit build (WIN_PROCESS_BITS=32 in its environment).
 bool ProcessIs32Bit();
 // True when the machine is 64-bit (root setting Architecture "x64").

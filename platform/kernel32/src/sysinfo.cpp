@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "errhandlingapi.h"
-#include "host_system.h"
 #include "machine_settings.h"
 #include "sysinfoapi.h"
 #include "winnls.h"
@@ -71,8 +70,7 @@ void FillSystemInfo(SYSTEM_INFO *si, bool native) {
   std::memset(si, 0, sizeof *si);
   // A 32-bit process sees an x86 system unless it asks for the native one on an x64 machine.
   bool x64 = MachineIs64Bit() && (native || !ProcessIs32Bit());
-  DWORD processors = NumberSetting("ProcessorCount", host::ProcessorCount());
-  if (processors == 0) processors = 1;
+  DWORD processors = MachineProcessorCount();
   DWORD maskBits = ProcessIs32Bit() ? 32 : 64;
   if (processors > maskBits) processors = maskBits;
   si->wProcessorArchitecture = x64 ? PROCESSOR_ARCHITECTURE_AMD64 : PROCESSOR_ARCHITECTURE_INTEL;
