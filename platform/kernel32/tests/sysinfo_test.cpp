@@ -120,6 +120,45 @@ TEST(SystemInfoTest, BitnessOfProcessAndMachine) {
   }
 }
 
+// Whole machines made by settings, as tests of the system's programs make them.
+TEST(SystemInfoTest, WholeRootsBySettings) {
+  static const struct {
+    const char *name;
+    Settings settings;
+    bool process32;
+    DWORD major, minor;
+    WORD nativeArchitecture;
+    LANGID language;
+    const char16_t *ansiCodePage;
+  } cases[] = {
+      {"Russian Windows 7 x86",
+       {{"OSMajor", "6"}, {"OSMinor", "1"}, {"OSBuild", "7601"}, {"CSDVersion", "Service Pack 1"},
+        {"Architecture", "x86"}, {"SystemLCID", "0419"}, {"UserLCID", "0419"}, {"UILanguage", "0419"}},
+       true, 6, 1, PROCESSOR_ARCHITECTURE_INTEL, 0x0419, u"1251"},
+      {"Arabic Windows 10 x64",
+       {{"Architecture", "x64"}, {"SystemLCID", "0401"}, {"UserLCID", "0401"}, {"UILanguage", "0401"}},
+       false, 10, 0, PROCESSOR_ARCHITECTURE_AMD64, 0x0401, u"1256"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    wintest::TestRoot root(c.settings);
+    ProcessBits bits(c.process32);
+    OSVERSIONINFOW v{};
+    v.dwOSVersionInfoSize = sizeof v;
+    ASSERT_TRUE(GetVersionExW(&v));
+    EXPECT_EQ(c.major, v.dwMajorVersion);
+    EXPECT_EQ(c.minor, v.dwMinorVersion);
+    SYSTEM_INFO si;
+    GetNativeSystemInfo(&si);
+    EXPECT_EQ(c.nativeArchitecture, si.wProcessorArchitecture);
+    EXPECT_EQ(c.language, GetSystemDefaultLangID());
+    EXPECT_EQ(c.language, GetUserDefaultUILanguage());
+    WCHAR cp[8];
+    ASSERT_GT(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE, cp, ARRAYSIZE(cp)), 0);
+    EXPECT_EQ(std::u16string(c.ansiCodePage), cp);
+  }
+}
+
 TEST(SystemInfoTest, IsWow64ProcessRejectsBadHandles) {
   wintest::TestRoot root;
   BOOL wow64;
