@@ -11,10 +11,14 @@ if(WIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Warnings as errors for our own code.
+# Every platform DLL stand-in; deliverables link this one target.
+add_library(win_platform INTERFACE)
+
+# Warnings as errors for our own code. GetProcAddress results are cast to the export's type
+# (FARPROC to the real signature), as Windows code does.
 function(win_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
-                         -Wno-missing-field-initializers)
+                         -Wno-missing-field-initializers -Wno-cast-function-type)
 endfunction()
 
 # win_platform_library(<name> [LINK <libs>...])
@@ -31,6 +35,7 @@ function(win_platform_library name)
                              PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
   win_warnings(${name})
+  target_link_libraries(win_platform INTERFACE ${name})
 endfunction()
 
 # win_tests(<name> LINK <libs>...)
@@ -51,9 +56,85 @@ function(win_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # A tests/*.cmake file may list the targets the tests run (WIN_TEST_DEPENDS).
+  if(WIN_TEST_DEPENDS)
+    add_dependencies(${name} ${WIN_TEST_DEPENDS})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LINK} win_testing GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   win_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "WIN_BUILD_DIR=${CMAKE_BINARY_DIR};${ARG_ENV}")
+endfunction()
+
+# Modules and programs keep their Windows file names. Without STAGE they are built into
+# ${WIN_MODULE_DIR} (fixture modules, child programs of tests), not into the staging tree.
+set(WIN_MODULE_DIR ${CMAKE_BINARY_DIR}/modules CACHE INTERNAL "")
+
+# Shared by win_module and win_program: output folder, file name and the platform.
+function(_win_deliverable target kind name stage)
+  string(REGEX MATCH "\\.[^.]*$" suffix "${name}")
+  string(REGEX REPLACE "\\.[^.]*$" "" base "${name}")
+  if(NOT suffix OR NOT base)
+    message(FATAL_ERROR "${target}: NAME must be a Windows file name with an extension, not '${name}'")
+  endif()
+  if(stage)
+    set(dir ${WIN_STAGE_DIR}/${stage})
+  else()
+    set(dir ${WIN_MODULE_DIR})
+  endif()
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME "${base}" SUFFIX "${suffix}"
+                        ${kind}_OUTPUT_DIRECTORY ${dir})
+  target_link_libraries(${target} PRIVATE win_platform)
+  win_warnings(${target})
+endfunction()
+
+# win_module(<target> NAME <file name> [STAGE <folder>] SOURCES <files>... [LINK <libs>...]
+#            [ORDINALS <symbol>@<n>...])
+# A DLL, data source or other module: an ELF shared object named exactly <file name>
+# ("zvr7T30ui.dll", "zvr7T30Twain.ds"), placed in ${WIN_STAGE_DIR}/<folder>. ORDINALS gives
+# the exports GetProcAddress finds by ordinal, as a module definition file's "@n" entries do.
+# As with a Windows DLL, the module's references to itself bind to its own definitions and
+# a missing import fails the link.
+function(win_module target)
+  cmake_parse_arguments(ARG "" "NAME;STAGE" "SOURCES;LINK;ORDINALS" ${ARGN})
+  if(NOT ARG_NAME OR NOT ARG_SOURCES)
+    message(FATAL_ERROR "win_module(${target}) needs NAME and SOURCES")
+  endif()
+  set(srcs ${ARG_SOURCES})
+  if(ARG_ORDINALS)
+    set(entries "")
+    foreach(entry ${ARG_ORDINALS})
+      if(NOT entry MATCHES "^([A-Za-z_][A-Za-z0-9_]*)@([0-9]+)$")
+        message(FATAL_ERROR "win_module(${target}): ORDINALS entry '${entry}' is not <symbol>@<n>")
+      endif()
+      list(APPEND entries "{${CMAKE_MATCH_2}, \"${CMAKE_MATCH_1}\"}")
+    endforeach()
+    list(JOIN entries ", " entries)
+    set(table ${CMAKE_CURRENT_BINARY_DIR}/${target}_ordinals.cpp)
+    file(GENERATE OUTPUT ${table} CONTENT
+         "// Ordinal exports of ${ARG_NAME}.\n#include \"winplat/exports.h\"\n\nWIN_ORDINAL_EXPORTS(${entries});\n")
+    list(APPEND srcs ${table})
+  endif()
+  add_library(${target} SHARED ${srcs})
+  _win_deliverable(${target} LIBRARY "${ARG_NAME}" "${ARG_STAGE}")
+  set_target_properties(${target} PROPERTIES NO_SONAME ON)
+  # Own references bind inside the module, and every import must exist when it is linked.
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_libraries(${target} PRIVATE ${ARG_LINK})
+endfunction()
+
+# win_program(<target> NAME <file name> [STAGE <folder>] SOURCES <files>... [LINK <libs>...])
+# A program: an ELF executable named exactly <file name> ("Setup.exe"), placed in
+# ${WIN_STAGE_DIR}/<folder>. Its exported symbols (resources, DECLSPEC_EXPORT) are visible to
+# GetProcAddress(NULL, ...) and the resource functions.
+function(win_program target)
+  cmake_parse_arguments(ARG "" "NAME;STAGE" "SOURCES;LINK" ${ARGN})
+  if(NOT ARG_NAME OR NOT ARG_SOURCES)
+    message(FATAL_ERROR "win_program(${target}) needs NAME and SOURCES")
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  _win_deliverable(${target} RUNTIME "${ARG_NAME}" "${ARG_STAGE}")
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  target_link_libraries(${target} PRIVATE ${ARG_LINK})
 endfunction()

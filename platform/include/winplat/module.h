@@ -7,7 +7,10 @@
 
 namespace winplat {
 
-// Address of an exported symbol of |module| (nullptr: the main program), or nullptr.
+// Address of an exported symbol of |module| (nullptr: the main program), or nullptr. Only the
+// module's own symbols count, not those of the libraries it uses. For a module loaded as a data
+// file or image resource (LDR_IS_RESOURCE) the address points into the file's bytes as stored:
+// read-only, no relocations applied, nothing of the module's code run.
 void *ModuleSymbol(HMODULE module, const char *name);
 // Host path of the module's file (nullptr: the main program); empty when unknown.
 std::string ModuleHostPath(HMODULE module);
