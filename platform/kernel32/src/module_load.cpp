@@ -6,6 +6,7 @@
 #include "host_elf.h"
 #include "libloaderapi.h"
 #include "module_private.h"
+#include "sysinfoapi.h"
 #include "winplat/guard.h"
 #include "winplat/path.h"
 #include "winplat/root.h"
@@ -115,6 +116,28 @@ bool ProgramFolder(wstring *out) {
   return true;
 }
 
+// The folders of the process's PATH variable.
+std::vector<wstring> PathFolders() {
+  std::vector<wstring> folders;
+  DWORD saved = GetLastError();
+  DWORD size = GetEnvironmentVariableW(u"PATH", nullptr, 0);
+  wstring value(size, u'\0');
+  DWORD length = size ? GetEnvironmentVariableW(u"PATH", value.data(), size) : 0;
+  SetLastError(saved);
+  if (length == 0 || length >= size) return folders;
+  value.resize(length);
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t end = value.find(u';', start);
+    if (end == wstring::npos) end = value.size();
+    wstring folder = value.substr(start, end - start);
+    if (folder.size() >= 2 && folder.front() == u'"' && folder.back() == u'"') folder = folder.substr(1, folder.size() - 2);
+    if (!folder.empty()) folders.push_back(folder);
+    start = end + 1;
+  }
+  return folders;
+}
+
 DWORD Search(const wstring &name, DWORD flags, Found *out) {
   if (HasPathSeparator(name)) {
     MappedPath mapped;
@@ -138,6 +161,7 @@ DWORD Search(const wstring &name, DWORD flags, Found *out) {
     folders.push_back(CurrentDirectory());
     folders.push_back(kSystemDir);
     folders.push_back(kWindowsDir);
+    for (wstring &folder : PathFolders()) folders.push_back(std::move(folder));
   }
   for (const wstring &folder : folders)
     if (FindInFolder(folder, name, out)) return ERROR_SUCCESS;

@@ -155,7 +155,10 @@ TEST_F(ModuleTest, BareNamesFollowTheSearchOrder) {
       {"Windows folder", {"Windows"}, u"C:\\Windows\\probe.dll"},
       {"System32 before Windows", {"Windows", "Windows/System32"}, u"C:\\Windows\\System32\\probe.dll"},
       {"current directory before System32", {"Windows/System32", "Work"}, u"C:\\Work\\probe.dll"},
+      {"Windows folder before PATH", {"Tools", "Windows"}, u"C:\\Windows\\probe.dll"},
+      {"PATH folders in their order", {"Tools", "Tools/Bin"}, u"C:\\Tools\\Bin\\probe.dll"},
   };
+  ASSERT_TRUE(SetEnvironmentVariableW(u"PATH", u"C:\\Windows\\System32;;\"C:\\Tools\\Bin\";C:\\Tools"));
   ASSERT_TRUE(fs::create_directories(root_.HostPath("Work")));
   winplat::SetCurrentDirectoryPath(u"C:\\Work");
   for (const auto &c : cases) {
