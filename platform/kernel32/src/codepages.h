@@ -29,4 +29,7 @@ int WideToByte(const SingleBytePage &page, WCHAR c);
 // The byte Windows' best-fit mapping gives for a character the page lacks, or -1.
 int BestFitByte(const SingleBytePage &page, WCHAR c);
 
+// The ASCII letter under an accented Latin letter of U+00C0..U+017F, or -1.
+int LatinBaseLetter(WCHAR c);
+
 }  // namespace codepages

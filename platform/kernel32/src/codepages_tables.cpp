@@ -128,7 +128,7 @@ constexpr char kLatinBase[] =
 static_assert(sizeof(kLatinBase) == 0x180 - 0xC0 + 1, "one letter per character");
 
 int AsciiBestFit(WCHAR c) {
-  if (c >= 0xC0 && c < 0x180) return kLatinBase[c - 0xC0] == '.' ? -1 : kLatinBase[c - 0xC0];
+  if (c >= 0xC0 && c < 0x180) return LatinBaseLetter(c);
   if (c >= 0xFF01 && c <= 0xFF5E) return c - 0xFF01 + 0x21;  // full-width forms
   switch (c) {
     case 0x00A0: return ' ';
@@ -145,6 +145,11 @@ int AsciiBestFit(WCHAR c) {
 }
 
 }  // namespace
+
+int LatinBaseLetter(WCHAR c) {
+  if (c < 0xC0 || c >= 0x180 || kLatinBase[c - 0xC0] == '.') return -1;
+  return kLatinBase[c - 0xC0];
+}
 
 const SingleBytePage *FindSingleBytePage(UINT id) {
   for (const auto &p : kPages)
