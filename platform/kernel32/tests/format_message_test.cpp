@@ -123,6 +123,15 @@ TEST_F(FormatMessageTest, InsertsFromAVaList) {
   EXPECT_STREQ("ab / \xE9t\xE9", narrow);
 }
 
+TEST_F(FormatMessageTest, StarWidthsTakeTheFollowingArguments) {
+  const DWORD_PTR args[] = {4, 2, reinterpret_cast<DWORD_PTR>(u"Bill"), reinterpret_cast<DWORD_PTR>(u"Bob"), 6,
+                            reinterpret_cast<DWORD_PTR>(u"Bill")};
+  WCHAR buf[64];
+  EXPECT_EQ(15u, FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, u"%1!*.*s! %4 %5!*s!", 0,
+                                0, buf, 64, reinterpret_cast<va_list *>(const_cast<DWORD_PTR *>(args))));
+  EXPECT_EQ(u"  Bi Bob   Bill", std::u16string(buf));
+}
+
 TEST_F(FormatMessageTest, BuffersAndFlags) {
   WCHAR buf[8];
   SetLastError(0xdeadbeef);
