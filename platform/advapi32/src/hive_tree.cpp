@@ -99,6 +99,10 @@ bool Load(std::string_view text, wstring_view rootName, Node *root, std::string 
   }
   const Path rootPath = SplitPath(rootName);
   *root = Node();
+  // Hive files list keys depth first in name order: each key is found from the previous one's
+  // path and a new subkey goes after the last one.
+  std::vector<Node *> previousNodes = {root};
+  Path previousPath;
   for (const regtext::TextKey &key : parsed.keys) {
     Path path = SplitPath(key.path);
     bool inside = path.size() >= rootPath.size() && key.path.find(u"\\\\") == wstring::npos;
@@ -110,10 +114,24 @@ bool Load(std::string_view text, wstring_view rootName, Node *root, std::string 
     path.erase(path.begin(), path.begin() + static_cast<ptrdiff_t>(rootPath.size()));
     if (key.remove) {
       Remove(*root, path);
+      previousNodes.resize(1);
+      previousPath.clear();
       continue;
     }
-    bool created;
-    Node *node = Create(*root, path, &created);
+    size_t common = 0;
+    while (common < path.size() && common < previousPath.size() && EqualNoCase(path[common], previousPath[common]))
+      ++common;
+    previousNodes.resize(common + 1);
+    Node *node = previousNodes.back();
+    for (size_t i = common; i < path.size(); ++i) {
+      auto &children = node->children;
+      if (children.empty() || NoCaseLess()(children.rbegin()->first, path[i]))
+        node = children.emplace_hint(children.end(), path[i], std::make_unique<Node>())->second.get();
+      else
+        node = children.emplace(path[i], std::make_unique<Node>()).first->second.get();
+      previousNodes.push_back(node);
+    }
+    previousPath = std::move(path);
     for (const regtext::TextValue &v : key.values) {
       if (v.remove)
         node->DeleteValue(v.name);
