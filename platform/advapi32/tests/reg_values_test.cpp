@@ -49,6 +49,9 @@ std::vector<ValueCase> ValueCases() {
       {"REG_NONE", u"None", REG_NONE, {9}},
       {"an unknown type", u"Custom", 0x12345678, {1, 2}},
       {"a name with a backslash and quote", u"a\\b\"c", REG_SZ, TextBytes(u"x")},
+      {"a name with line breaks and control characters", u"two\r\nlines\x01\t", REG_DWORD, {1, 0, 0, 0}},
+      {"a name with a lone surrogate", u"bad\xD800name", REG_DWORD, {2, 0, 0, 0}},
+      {"a name that looks like an escape", u"\\u0041\\0", REG_DWORD, {3, 0, 0, 0}},
       {"the default value", u"", REG_SZ, TextBytes(u"default")},
   };
 }
