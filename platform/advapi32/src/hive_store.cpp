@@ -39,7 +39,7 @@ MachineFacts CurrentFacts() {
   if (g_facts.rootDir != root || !(g_facts.conf == conf)) {
     wstring user = FromUtf8(RootSetting("UserName"));
     std::replace(user.begin(), user.end(), u'/', u'_');
-    g_facts = MachineFacts{root, conf, user, Is64BitMachine()};
+    g_facts = MachineFacts{root, conf, user, MachineIs64Bit()};
   }
   return g_facts;
 }

@@ -144,7 +144,7 @@ DWORD ChooseView(REGSAM sam, bool *view32) {
   else if (sam & KEY_WOW64_32KEY)
     *view32 = true;
   else
-    *view32 = Is32BitProcess();
+    *view32 = ProcessIs32Bit();
   return ERROR_SUCCESS;
 }
 
