@@ -2,6 +2,7 @@
 // run one case of this test binary (fork + exec).
 #pragma once
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -66,6 +67,9 @@ class ChildProcess {
     envp.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+      // The child's test report is noise here; its exit code says what it found.
+      int devnull = open("/dev/null", O_WRONLY);
+      if (devnull >= 0) dup2(devnull, 1);
       if (uid != uid_t(-1)) {
         if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(126);
       }
