@@ -95,9 +95,17 @@ DWORD ParseName(LPCWSTR text, ParsedName *out) {
   return ERROR_SUCCESS;
 }
 
+// The file holds a record of this name whose state makes sense for its kind.
 bool RecordMatches(const NamedObjectRecord &r, const ParsedName &name) {
-  return r.magic == kNamedObjectMagic && r.version == kNamedObjectVersion && r.nameLength == name.name.size() &&
-         std::memcmp(r.name, name.name.data(), name.name.size() * sizeof(WCHAR)) == 0;
+  if (r.magic != kNamedObjectMagic || r.version != kNamedObjectVersion || r.nameLength != name.name.size() ||
+      std::memcmp(r.name, name.name.data(), name.name.size() * sizeof(WCHAR)) != 0)
+    return false;
+  switch (static_cast<NamedKind>(r.kind)) {
+    case NamedKind::Mutex: return r.value == 0 || r.value == 1;
+    case NamedKind::Event: return (r.value == 0 || r.value == 1) && (r.limit == 0 || r.limit == 1);
+    case NamedKind::Semaphore: return r.limit > 0 && r.value >= 0 && r.value <= r.limit;
+  }
+  return false;
 }
 
 DWORD ResultError(host::ObjectFile::Result result) {

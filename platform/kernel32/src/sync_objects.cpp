@@ -143,6 +143,7 @@ void SemaphoreObject::Unclaim(DWORD) {
   if (!claimed_) return;
   claimed_ = false;
   named_->Update([](NamedObjectRecord &r) {
+    if (r.value >= r.limit) return false;
     ++r.value;
     return true;
   });
@@ -151,7 +152,7 @@ void SemaphoreObject::Unclaim(DWORD) {
 DWORD SemaphoreObject::Release(LONG count, LONG *previous) {
   DWORD error = ERROR_SUCCESS;
   auto add = [&](LONG &current, LONG maximum) {
-    if (count > maximum - current) {
+    if (int64_t(current) + count > maximum) {
       error = ERROR_TOO_MANY_POSTS;
       return false;
     }

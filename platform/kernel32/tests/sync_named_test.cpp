@@ -93,6 +93,23 @@ TEST_F(SyncNamedTest, NamespacesKindsAndNames) {
   CloseHandle(global);
 }
 
+TEST_F(SyncNamedTest, LocalNamesBelongToTheSession) {
+  HANDLE local = CreateEventW(nullptr, TRUE, FALSE, u"Local\\per_session");
+  HANDLE global = CreateEventW(nullptr, TRUE, FALSE, u"Global\\all_sessions");
+  ASSERT_TRUE(winplat::SetRootSetting("SessionId", "2"));
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(nullptr, OpenEventW(SYNCHRONIZE, FALSE, u"Local\\per_session"));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+  HANDLE other = CreateEventW(nullptr, TRUE, FALSE, u"per_session");
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), GetLastError());
+  HANDLE seen = OpenEventW(SYNCHRONIZE, FALSE, u"Global\\all_sessions");
+  EXPECT_NE(nullptr, seen);
+  ASSERT_TRUE(winplat::SetRootSetting("SessionId", "1"));
+  EXPECT_TRUE(SetEvent(local));
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(other, 0));
+  for (HANDLE h : {local, global, other, seen}) CloseHandle(h);
+}
+
 TEST_F(SyncNamedTest, TheNameGoesWithTheLastHandle) {
   HANDLE a = CreateMutexW(nullptr, FALSE, u"Global\\transient");
   HANDLE b = OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\transient");
@@ -255,12 +272,13 @@ TEST_F(SyncProcessesTest, OwnershipOfANamedMutexHoldsAcrossProcesses) {
   ASSERT_TRUE(child.started());
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready_, 20000));
 
+  // A query handle first, then one that can wait: the second needs more of the object.
+  HANDLE query = OpenMutexW(READ_CONTROL, FALSE, u"Global\\busy_sign");
+  EXPECT_NE(nullptr, query);
   SetLastError(0xdeadbeef);
   HANDLE m = CreateMutexW(nullptr, FALSE, u"Global\\busy_sign");
   ASSERT_NE(nullptr, m);
   EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
-  HANDLE query = OpenMutexW(READ_CONTROL, FALSE, u"Global\\busy_sign");
-  EXPECT_NE(nullptr, query);
   CloseHandle(query);
   EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(m, 100));
 
