@@ -36,7 +36,8 @@ struct ParsedName {
   wstring name;  // after the namespace prefix
 };
 
-DWORD CurrentSessionId() {
+// The session of this process: the root's SessionId.
+DWORD RootSessionId() {
   std::string text = RootSetting("SessionId", "1");
   unsigned long id = 0;
   for (char c : text) {
@@ -85,7 +86,7 @@ DWORD ParseName(LPCWSTR text, ParsedName *out) {
     name.remove_prefix(7);
   } else {
     if (name.substr(0, 6) == u"Local\\") name.remove_prefix(6);
-    ns = "Session" + std::to_string(CurrentSessionId());
+    ns = "Session" + std::to_string(RootSessionId());
   }
   if (name.empty()) return ERROR_INVALID_NAME;
   if (name.find(u'\\') != wstring_view::npos) return ERROR_PATH_NOT_FOUND;
