@@ -6,4 +6,11 @@
 #include "winerror.h"
 #include "winnt.h"
 
+#define DUPLICATE_CLOSE_SOURCE 0x00000001
+#define DUPLICATE_SAME_ACCESS 0x00000002
+
 WINBASEAPI BOOL WINAPI CloseHandle(HANDLE hObject);
+// Within this process only: both process handles must stand for the calling process.
+WINBASEAPI BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle,
+                                       HANDLE hTargetProcessHandle, LPHANDLE lpTargetHandle,
+                                       DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwOptions);

@@ -17,6 +17,8 @@
 #include "handleapi.h"
 #include "synchapi.h"
 #include "processthreadsapi.h"
+#include "timezoneapi.h"
+#include "securitybaseapi.h"
 #include "memoryapi.h"
 #include "libloaderapi.h"
 #include "namedpipeapi.h"

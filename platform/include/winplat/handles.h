@@ -42,6 +42,13 @@ class Waitable : public KernelObject {
   // The wait was satisfied: reset an auto-reset event, take a semaphore count or mutex
   // ownership. Returns true when a mutex was abandoned by its previous owner.
   virtual bool Acquire(DWORD threadId) { return false; }
+  // IsSignaled answered true but the wait took nothing (a wait for all whose other objects
+  // were not ready). Objects shared with other processes reserve their state in IsSignaled,
+  // so no other process takes it before Acquire; this gives it back.
+  virtual void Unclaim(DWORD threadId) {}
+  // The state can also change in another process, which cannot call WaitChanged: waits on
+  // this object re-check it at a short interval.
+  virtual bool ChangesElsewhere() const { return false; }
 };
 
 std::mutex &WaitLock();
@@ -51,9 +58,12 @@ std::mutex &WaitLock();
 void WaitChanged();
 std::condition_variable &WaitCondition();
 
-// Handles are small multiples of 4, never 0 or INVALID_HANDLE_VALUE.
+// Handles are small multiples of 4, never 0 or INVALID_HANDLE_VALUE. A handle records the
+// access rights it was opened with; inserted without them it has every right.
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
+HANDLE InsertHandle(std::shared_ptr<KernelObject> object, DWORD access);
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle);
+std::shared_ptr<KernelObject> LookupHandle(HANDLE handle, DWORD *access);
 // Removes the handle; the object lives on while other handles or users hold it.
 std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle);
 

@@ -15,7 +15,8 @@ struct RootOptions {
 };
 
 // Defaults: UserName, ComputerName, OSMajor/OSMinor/OSBuild, CSDVersion, ProductType,
-// Architecture ("x64" or "x86"), SystemLCID, UserLCID, UILanguage (hex LCIDs/LANGIDs).
+// Architecture ("x64" or "x86"), SystemLCID, UserLCID, UILanguage (hex LCIDs/LANGIDs), SessionId,
+// TimeZoneBias (minutes, UTC = local time + bias).
 // Optional keys, host or derived values when absent: SystemUILanguage (UILanguage), ProcessorCount,
 // MemoryTotalBytes, MemoryAvailBytes, PageFileTotalBytes, PageFileAvailBytes, VirtualTotalBytes,
 // VirtualAvailBytes (see sysinfoapi.h and heapapi.h).

@@ -9,19 +9,26 @@
 namespace winplat {
 namespace {
 
+struct HandleEntry {
+  std::shared_ptr<KernelObject> object;
+  DWORD access;
+};
+
 std::mutex g_handleLock;
-std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> *g_handles;
+std::unordered_map<uintptr_t, HandleEntry> *g_handles;
 uintptr_t g_nextHandle = 0x100;
 
-std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> &Table() {
+std::unordered_map<uintptr_t, HandleEntry> &Table() {
   // Never destroyed: handles may be closed from static destructors of other modules.
-  if (!g_handles) g_handles = new std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>>();
+  if (!g_handles) g_handles = new std::unordered_map<uintptr_t, HandleEntry>();
   return *g_handles;
 }
 
 }  // namespace
 
-HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
+HANDLE InsertHandle(std::shared_ptr<KernelObject> object) { return InsertHandle(std::move(object), 0xFFFFFFFF); }
+
+HANDLE InsertHandle(std::shared_ptr<KernelObject> object, DWORD access) {
   if (!object) return nullptr;
   std::lock_guard<std::mutex> lock(g_handleLock);
   auto &table = Table();
@@ -31,15 +38,19 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
     g_nextHandle += 4;
     if (g_nextHandle >= 0x7FFFFFF0) g_nextHandle = 0x100;
   } while (table.count(value));
-  table.emplace(value, std::move(object));
+  table.emplace(value, HandleEntry{std::move(object), access});
   return reinterpret_cast<HANDLE>(value);
 }
 
-std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
+std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) { return LookupHandle(handle, nullptr); }
+
+std::shared_ptr<KernelObject> LookupHandle(HANDLE handle, DWORD *access) {
   std::lock_guard<std::mutex> lock(g_handleLock);
   auto &table = Table();
   auto it = table.find(reinterpret_cast<uintptr_t>(handle));
-  return it == table.end() ? nullptr : it->second;
+  if (it == table.end()) return nullptr;
+  if (access) *access = it->second.access;
+  return it->second.object;
 }
 
 std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle) {
@@ -47,7 +58,7 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle) {
   auto &table = Table();
   auto it = table.find(reinterpret_cast<uintptr_t>(handle));
   if (it == table.end()) return nullptr;
-  auto object = std::move(it->second);
+  auto object = std::move(it->second.object);
   table.erase(it);
   return object;
 }

@@ -63,6 +63,7 @@ const std::map<std::string, std::string> &DefaultRootSettings() {
       {"UserLCID", "0409"},
       {"UILanguage", "0409"},
       {"SessionId", "1"},
+      {"TimeZoneBias", "0"},
   };
   return defaults;
 }
