@@ -22,10 +22,23 @@ int ErrnoFromError(DWORD error) {
   }
 }
 
-int FailCrt(int error) {
-  errno = error;
-  return -1;
-}
+// Keeps the caller's errno across a call that succeeds (host calls on the way may set it).
+class KeepErrno {
+ public:
+  KeepErrno() : saved_(errno) {}
+  ~KeepErrno() {
+    if (!failed_) errno = saved_;
+  }
+  int Fail(int error) {
+    failed_ = true;
+    errno = error;
+    return -1;
+  }
+
+ private:
+  int saved_;
+  bool failed_ = false;
+};
 
 struct StreamMode {
   std::string host;  // for fopen: "r", "w+", "ax"... always with "e" (close on exec)
@@ -78,51 +91,59 @@ FILE *OpenStream(const WCHAR *filename, const WCHAR *mode, int *error) {
 }  // namespace
 
 int _waccess(const WCHAR *path, int mode) {
-  if (mode & ~6) return FailCrt(EINVAL);
+  KeepErrno keep;
+  if (mode & ~6) return keep.Fail(EINVAL);
   ResolvedPath resolved;
-  if (DWORD e = ResolveExisting(path, &resolved)) return FailCrt(ErrnoFromError(e));
-  if ((mode & 2) && (AttributesOf(resolved.host, resolved.st) & FILE_ATTRIBUTE_READONLY)) return FailCrt(EACCES);
+  if (DWORD e = ResolveExisting(path, &resolved)) return keep.Fail(ErrnoFromError(e));
+  if ((mode & 2) && (AttributesOf(resolved.host, resolved.st) & FILE_ATTRIBUTE_READONLY)) return keep.Fail(EACCES);
   return 0;
 }
 
 int _access(const char *path, int mode) {
-  if (!path) return FailCrt(EINVAL);
+  if (!path) return KeepErrno().Fail(EINVAL);
   return _waccess(AnsiToWide(path).c_str(), mode);
 }
 
 FILE *_wfopen(const WCHAR *filename, const WCHAR *mode) {
+  KeepErrno keep;
   int error = 0;
   FILE *f = OpenStream(filename, mode, &error);
-  if (!f) errno = error;
+  if (!f) keep.Fail(error);
   return f;
 }
 
 errno_t _wfopen_s(FILE **pFile, const WCHAR *filename, const WCHAR *mode) {
-  if (!pFile) return errno = EINVAL;
+  KeepErrno keep;
+  if (!pFile) return keep.Fail(EINVAL), EINVAL;
   int error = 0;
   *pFile = OpenStream(filename, mode, &error);
-  if (!*pFile) errno = error;
+  if (!*pFile) keep.Fail(error);
   return *pFile ? 0 : error;
 }
 
 errno_t fopen_s(FILE **pFile, const char *filename, const char *mode) {
-  if (!pFile || !filename || !mode) return errno = EINVAL;
+  if (!pFile || !filename || !mode) return KeepErrno().Fail(EINVAL), EINVAL;
   return _wfopen_s(pFile, AnsiToWide(filename).c_str(), AnsiToWide(mode).c_str());
 }
 
-int _wremove(const WCHAR *path) { return DeleteFileW(path) ? 0 : FailCrt(ErrnoFromError(GetLastError())); }
+int _wremove(const WCHAR *path) {
+  KeepErrno keep;
+  return DeleteFileW(path) ? 0 : keep.Fail(ErrnoFromError(GetLastError()));
+}
 
 int _wunlink(const WCHAR *path) { return _wremove(path); }
 
 int _wrename(const WCHAR *oldname, const WCHAR *newname) {
-  if (!oldname || !newname) return FailCrt(EINVAL);
+  KeepErrno keep;
+  if (!oldname || !newname) return keep.Fail(EINVAL);
   if (MoveFileExW(oldname, newname, MOVEFILE_COPY_ALLOWED)) return 0;
   DWORD e = GetLastError();
   // An existing new name is EACCES for rename.
-  return FailCrt(e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS ? EACCES : ErrnoFromError(e));
+  return keep.Fail(e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS ? EACCES : ErrnoFromError(e));
 }
 
 int _wmkdir(const WCHAR *dirname) {
-  if (!dirname) return FailCrt(EINVAL);
-  return CreateDirectoryW(dirname, nullptr) ? 0 : FailCrt(ErrnoFromError(GetLastError()));
+  KeepErrno keep;
+  if (!dirname) return keep.Fail(EINVAL);
+  return CreateDirectoryW(dirname, nullptr) ? 0 : keep.Fail(ErrnoFromError(GetLastError()));
 }
