@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "wincrt.h"
 #include "windef.h"
 #include "winerror.h"
 #include "winnt.h"
@@ -206,7 +207,6 @@ WINBASEAPI DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength
 
 // C runtime file calls on Windows paths. The FILE* is the host's: use it with fread, fwrite,
 // fseek, fclose. Text mode ("t" or no "b") does no CR-LF translation. errno is set on failure.
-typedef int errno_t;
 #define _MAX_DRIVE 3
 #define _MAX_DIR 256
 #define _MAX_FNAME 256

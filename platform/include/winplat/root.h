@@ -19,7 +19,7 @@ struct RootOptions {
 // TimeZoneBias (minutes, UTC = local time + bias).
 // Optional keys, host or derived values when absent: SystemUILanguage (UILanguage), ProcessorCount,
 // MemoryTotalBytes, MemoryAvailBytes, PageFileTotalBytes, PageFileAvailBytes, VirtualTotalBytes,
-// VirtualAvailBytes (see sysinfoapi.h and heapapi.h).
+// VirtualAvailBytes (see sysinfoapi.h and heapapi.h), DiskFreeBytes, DiskTotalBytes (fileapi.h).
 const std::map<std::string, std::string> &DefaultRootSettings();
 
 // Makes (or completes) a machine root in |dir|. Existing files are kept.

@@ -1,44 +1,5 @@
-// The ANSI ("A") forms of the file functions, over Windows-1252.
+// The ANSI ("A") forms of the file functions.
 #include "file_private.h"
-
-namespace winplat::files {
-namespace {
-
-// Windows-1252 0x80..0x9F; the five unassigned bytes map to the C1 control of the same value.
-constexpr char16_t kHigh1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-}  // namespace
-
-wstring AnsiToWide(const char *s) {
-  wstring out;
-  if (!s) return out;
-  for (; *s; ++s) {
-    auto b = static_cast<unsigned char>(*s);
-    out += b >= 0x80 && b < 0xA0 ? kHigh1252[b - 0x80] : static_cast<char16_t>(b);
-  }
-  return out;
-}
-
-std::string WideToAnsi(wstring_view s) {
-  std::string out;
-  for (char16_t c : s) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    char mapped = '?';
-    for (int i = 0; i < 32; ++i)
-      if (kHigh1252[i] == c) mapped = static_cast<char>(0x80 + i);
-    out += mapped;
-  }
-  return out;
-}
-
-}  // namespace winplat::files
 
 using namespace winplat::files;
 
@@ -47,7 +8,7 @@ namespace {
 // A null ANSI path stays null so the wide call reports it.
 class WidePath {
  public:
-  explicit WidePath(LPCSTR s) : null_(!s), text_(AnsiToWide(s)) {}
+  explicit WidePath(LPCSTR s) : null_(!s), text_(s ? winplat::FromAnsi(s) : winplat::wstring()) {}
   LPCWSTR get() const { return null_ ? nullptr : text_.c_str(); }
 
  private:

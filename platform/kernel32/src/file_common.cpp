@@ -2,7 +2,6 @@
 #include <cerrno>
 
 #include "file_private.h"
-#include "winplat/root.h"
 
 namespace winplat::files {
 namespace {
@@ -94,13 +93,11 @@ DWORD CopyOut(wstring_view s, LPWSTR buffer, DWORD size) {
 }
 
 DWORD CopyOutAnsi(wstring_view s, LPSTR buffer, DWORD size) {
-  std::string a = WideToAnsi(s);
+  std::string a = ToAnsi(s);
   if (!buffer || size <= a.size()) return static_cast<DWORD>(a.size() + 1);
   a.copy(buffer, a.size());
   buffer[a.size()] = 0;
   return static_cast<DWORD>(a.size());
 }
-
-wstring UserProfileDir() { return u"C:\\Users\\" + FromUtf8(RootSetting("UserName")); }
 
 }  // namespace winplat::files

@@ -101,7 +101,7 @@ int _waccess(const WCHAR *path, int mode) {
 
 int _access(const char *path, int mode) {
   if (!path) return KeepErrno().Fail(EINVAL);
-  return _waccess(AnsiToWide(path).c_str(), mode);
+  return _waccess(FromAnsi(path).c_str(), mode);
 }
 
 FILE *_wfopen(const WCHAR *filename, const WCHAR *mode) {
@@ -123,7 +123,7 @@ errno_t _wfopen_s(FILE **pFile, const WCHAR *filename, const WCHAR *mode) {
 
 errno_t fopen_s(FILE **pFile, const char *filename, const char *mode) {
   if (!pFile || !filename || !mode) return KeepErrno().Fail(EINVAL), EINVAL;
-  return _wfopen_s(pFile, AnsiToWide(filename).c_str(), AnsiToWide(mode).c_str());
+  return _wfopen_s(pFile, FromAnsi(filename).c_str(), FromAnsi(mode).c_str());
 }
 
 int _wremove(const WCHAR *path) {

@@ -173,7 +173,7 @@ void ToAnsiData(const WIN32_FIND_DATAW &w, WIN32_FIND_DATAA *a) {
   a->ftLastWriteTime = w.ftLastWriteTime;
   a->nFileSizeHigh = w.nFileSizeHigh;
   a->nFileSizeLow = w.nFileSizeLow;
-  std::string name = WideToAnsi(w.cFileName);
+  std::string name = ToAnsi(w.cFileName);
   name.copy(a->cFileName, std::min<size_t>(name.size(), MAX_PATH - 1));
 }
 
@@ -209,7 +209,7 @@ BOOL WINAPI FindClose(HANDLE hFindFile) {
 HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
   if (!lpFileName || !lpFindFileData) return Fail<HANDLE>(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   WIN32_FIND_DATAW data;
-  HANDLE h = FindFirstFileW(AnsiToWide(lpFileName).c_str(), &data);
+  HANDLE h = FindFirstFileW(FromAnsi(lpFileName).c_str(), &data);
   if (h != INVALID_HANDLE_VALUE) ToAnsiData(data, lpFindFileData);
   return h;
 }

@@ -4,7 +4,8 @@
 
 #include "file_private.h"
 #include "handleapi.h"
-#include "winplat/root.h"
+#include "machine_settings.h"
+#include "sysinfoapi.h"
 
 using namespace winplat;
 using namespace winplat::files;
@@ -81,8 +82,20 @@ wstring FullPathOf(wstring_view p) {
 
 }  // namespace
 
+// The first of %TMP%, %TEMP%, %USERPROFILE% and the Windows folder, made full, with a backslash.
 DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  return CopyOut(UserProfileDir() + u"\\AppData\\Local\\Temp\\", lpBuffer, nBufferLength);
+  wstring folder = u"C:\\Windows";
+  for (LPCWSTR name : {u"TMP", u"TEMP", u"USERPROFILE"}) {
+    WCHAR value[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(name, value, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+      folder.assign(value, n);
+      break;
+    }
+  }
+  folder = FullPathOf(folder);
+  if (folder.back() != u'\\') folder += u'\\';
+  return CopyOut(folder, lpBuffer, nBufferLength);
 }
 
 UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName) {
@@ -130,7 +143,7 @@ UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
 }
 
 UINT WINAPI GetSystemWow64DirectoryW(LPWSTR lpBuffer, UINT uSize) {
-  if (RootSetting("Architecture") == "x86") return Fail<UINT>(ERROR_CALL_NOT_IMPLEMENTED, 0);
+  if (!MachineIs64Bit()) return Fail<UINT>(ERROR_CALL_NOT_IMPLEMENTED, 0);
   return CopyOut(u"C:\\Windows\\SysWOW64", lpBuffer, uSize);
 }
 

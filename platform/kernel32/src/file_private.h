@@ -84,15 +84,8 @@ class FileObject : public IoObject {
 // The file object behind |handle|, or nullptr after SetLastError(ERROR_INVALID_HANDLE).
 std::shared_ptr<FileObject> LookupFile(HANDLE handle);
 
-// Windows-1252, the ANSI code page of this platform.
-wstring AnsiToWide(const char *s);
-std::string WideToAnsi(wstring_view s);
-
 // Result of the GetXxxDirectory-style calls: the length copied, or the size needed with the NUL.
 DWORD CopyOut(wstring_view s, LPWSTR buffer, DWORD size);
 DWORD CopyOutAnsi(wstring_view s, LPSTR buffer, DWORD size);
-
-// The current user's profile folder, "C:\Users\<UserName>".
-wstring UserProfileDir();
 
 }  // namespace winplat::files

@@ -1,8 +1,6 @@
 // Volumes: GetDiskFreeSpace(Ex)W and GetDriveTypeW.
-#include <string>
-
 #include "file_private.h"
-#include "winplat/root.h"
+#include "machine_settings.h"
 
 using namespace winplat;
 using namespace winplat::files;
@@ -11,17 +9,6 @@ namespace {
 
 constexpr DWORD kBytesPerSector = 512;
 constexpr DWORD kSectorsPerCluster = 8;
-
-bool ParseBytes(const std::string &text, uint64_t *value) {
-  if (text.empty() || text.size() > 20) return false;
-  uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9' || __builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, c - '0', &v))
-      return false;
-  }
-  *value = v;
-  return true;
-}
 
 struct Space {
   uint64_t available, total, free;
@@ -38,9 +25,8 @@ DWORD VolumeOf(LPCWSTR directory, Space *space) {
   if (!path.st.isDirectory) return ERROR_DIRECTORY;
   if (int err = host::VolumeSpace(path.host, &space->available, &space->total, &space->free))
     return ErrorFromErrno(err);
-  uint64_t setting;
-  if (ParseBytes(RootSetting("DiskFreeBytes"), &setting)) space->available = space->free = setting;
-  if (ParseBytes(RootSetting("DiskTotalBytes"), &setting)) space->total = setting;
+  if (auto freeBytes = RootSettingNumber("DiskFreeBytes")) space->available = space->free = *freeBytes;
+  if (auto totalBytes = RootSettingNumber("DiskTotalBytes")) space->total = *totalBytes;
   if (space->total < space->free) space->total = space->free;
   return ERROR_SUCCESS;
 }

@@ -71,6 +71,23 @@ TEST_F(TempFileTest, TempPathIsTheUsersLocalTemp) {
   char narrow[MAX_PATH];
   EXPECT_EQ(expected.size(), GetTempPathA(MAX_PATH, narrow));
   EXPECT_STREQ("C:\\Users\\Tester\\AppData\\Local\\Temp\\", narrow);
+
+  // As on Windows, %TMP% comes first, then %TEMP%; the result is a full path with a backslash.
+  static const struct {
+    const char16_t *tmp, *temp, *result;
+  } cases[] = {
+      {u"C:\\Windows\\Temp", nullptr, u"C:\\Windows\\Temp\\"},
+      {nullptr, u"D:\\scratch\\", u"D:\\scratch\\"},
+      {u"rel", u"C:\\x", u"C:\\rel\\"},
+      {nullptr, nullptr, u"C:\\Users\\Tester\\"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(filetest::Narrow(c.result));
+    SetEnvironmentVariableW(u"TMP", c.tmp);
+    SetEnvironmentVariableW(u"TEMP", c.temp);
+    GetTempPathW(MAX_PATH, buf);
+    EXPECT_EQ(std::u16string(c.result), buf);
+  }
 }
 
 TEST_F(TempFileTest, TempFileNames) {
