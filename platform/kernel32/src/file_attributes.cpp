@@ -87,16 +87,15 @@ DWORD AttributesOf(const std::string &host, const host::FileStat &st) {
 DWORD StoreAttributes(const std::string &host, const host::FileStat &st, DWORD attributes) {
   attributes &= kSettableAttributes;
   if (st.isDirectory) return SaveKept(host, st, attributes, attributes == 0);
-  bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  bool changeMode = readOnly == st.ownerWritable;
-  // Writing the record may need write permission: grant it first, take it away last.
-  if (changeMode && !readOnly)
+  // Writing the record needs write permission: grant it first, take it away last.
+  if (!st.ownerWritable)
     if (int e = host::SetWritable(host, true)) return ErrorFromErrno(e);
   DWORD kept = attributes & ~FILE_ATTRIBUTE_READONLY;
-  if (DWORD e = SaveKept(host, st, kept, kept == FILE_ATTRIBUTE_ARCHIVE)) return e;
-  if (changeMode && readOnly)
-    if (int e = host::SetWritable(host, false)) return ErrorFromErrno(e);
-  return ERROR_SUCCESS;
+  DWORD e = SaveKept(host, st, kept, kept == FILE_ATTRIBUTE_ARCHIVE);
+  if ((attributes & FILE_ATTRIBUTE_READONLY) || (e && !st.ownerWritable)) {
+    if (int err = host::SetWritable(host, false)) return e ? e : ErrorFromErrno(err);
+  }
+  return e;
 }
 
 void ForgetAttributes(const host::FileStat &st) {

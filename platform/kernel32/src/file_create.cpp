@@ -28,7 +28,7 @@ HANDLE OpenDevice(LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DW
   return opener(normalised.c_str(), access, share, disposition, flags);
 }
 
-HANDLE OpenFolder(const ResolvedPath &path, DWORD rights, DWORD share, bool deleteOnClose) {
+HANDLE OpenFolder(const ResolvedPath &path, DWORD rights, DWORD share, DWORD disposition, bool deleteOnClose) {
   host::OpenMode mode;
   mode.directory = true;
   int fd = -1;
@@ -39,8 +39,9 @@ HANDLE OpenFolder(const ResolvedPath &path, DWORD rights, DWORD share, bool dele
     return Fail<HANDLE>(e, INVALID_HANDLE_VALUE);
   }
   auto object = std::make_shared<FileObject>(fd, rights, std::move(token), true, deleteOnClose, path.host);
-  SetLastError(ERROR_SUCCESS);
-  return InsertHandle(std::move(object));
+  HANDLE handle = InsertHandle(std::move(object));
+  SetLastError(disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
 }
 
 // One attempt; ERROR_ALREADY_EXISTS / ERROR_FILE_NOT_FOUND from *raced when another opener
@@ -59,7 +60,7 @@ HANDLE OpenOnce(LPCWSTR name, DWORD rights, DWORD share, DWORD disposition, DWOR
     if (path.st.isDirectory) {
       if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || overwrite)
         return Fail<HANDLE>(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-      return OpenFolder(path, rights, share, deleteOnClose);
+      return OpenFolder(path, rights, share, disposition, deleteOnClose);
     }
     DWORD attributes = AttributesOf(path.host, path.st);
     if ((attributes & FILE_ATTRIBUTE_READONLY) && (overwrite || (rights & (kDataWriteRights | DELETE))))
@@ -80,7 +81,7 @@ HANDLE OpenOnce(LPCWSTR name, DWORD rights, DWORD share, DWORD disposition, DWOR
   mode.create = !path.exists;
   mode.exclusive = true;
   mode.readOnlyFile = (newAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-  const std::string hostPath = path.exists ? path.host : HostPathAsSpelled(path);
+  const std::string &hostPath = path.host;
   int fd = -1;
   if (int e = host::Open(hostPath, mode, &fd)) {
     *raced = (mode.create && e == EEXIST) || (!mode.create && e == ENOENT);

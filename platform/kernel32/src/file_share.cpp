@@ -61,7 +61,10 @@ class ShareHolder {
     host::FileStat st;
     if (host::Stat(doomed, &st) == 0 && st.device == key_.first && st.inode == key_.second) {
       files::ForgetAttributes(st);
-      host::Unlink(doomed);
+      if (st.isDirectory)
+        host::RemoveDir(doomed);
+      else
+        host::Unlink(doomed);
     }
   }
 
