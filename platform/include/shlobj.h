@@ -49,7 +49,7 @@
 typedef enum { SHGFP_TYPE_CURRENT = 0, SHGFP_TYPE_DEFAULT = 1 } SHGFP_TYPE;
 
 // The folders of the current user (the machine root's UserName) with the Windows Vista layout
-// ("C:\Users\<name>\AppData\Roaming" ...). A 32-bit process on an x64 root (IsWow64Process) gets
+// ("C:\Users\<name>\AppData\Roaming" ...). A 32-bit process on an x64 root (WIN_PROCESS_BITS=32) gets
 // "C:\Program Files (x86)" for CSIDL_PROGRAM_FILES; CSIDL_*X86 are the x86 folders of the machine.
 // |pszPath| holds MAX_PATH characters. S_OK; E_FAIL when the folder is missing and neither
 // CSIDL_FLAG_CREATE nor CSIDL_FLAG_DONT_VERIFY is given (for the ANSI form too); E_INVALIDARG for a

@@ -34,7 +34,7 @@ HANDLE OpenFolder(const ResolvedPath &path, DWORD rights, DWORD share, DWORD dis
   int fd = -1;
   if (int e = host::Open(path.host, mode, &fd)) return Fail<HANDLE>(ErrorFromErrno(e), INVALID_HANDLE_VALUE);
   ShareToken token;
-  if (DWORD e = AcquireShare(IdentityOf(path.st), rights, share, &token)) {
+  if (DWORD e = ShareForOpen(path.st, rights, share, &token)) {
     host::Close(fd);
     return Fail<HANDLE>(e, INVALID_HANDLE_VALUE);
   }
@@ -93,7 +93,7 @@ HANDLE OpenOnce(LPCWSTR name, DWORD rights, DWORD share, DWORD disposition, DWOR
     return Fail<HANDLE>(ErrorFromErrno(e), INVALID_HANDLE_VALUE);
   }
   ShareToken token;
-  if (DWORD e = AcquireShare(IdentityOf(st), rights, share, &token)) {
+  if (DWORD e = ShareForOpen(st, rights, share, &token)) {
     host::Close(fd);
     if (mode.create) host::Unlink(hostPath);
     return Fail<HANDLE>(e, INVALID_HANDLE_VALUE);

@@ -4,8 +4,8 @@
 
 #include "file_private.h"
 #include "handleapi.h"
-#include "machine_settings.h"
 #include "sysinfoapi.h"
+#include "winplat/bitness.h"
 
 using namespace winplat;
 using namespace winplat::files;

@@ -55,6 +55,9 @@ inline FILETIME CreationTime(const host::FileStat &st) { return ToFileTime(st.bi
 // GENERIC_* and MAXIMUM_ALLOWED expanded to FILE_* rights.
 DWORD MapFileAccess(DWORD access);
 inline FileIdentity IdentityOf(const host::FileStat &st) { return FileIdentity{st.device, st.inode}; }
+// AcquireShare for a CreateFileW open: as on Windows, an open without read, write or delete
+// access takes no part in share checks.
+DWORD ShareForOpen(const host::FileStat &st, DWORD rights, DWORD share, ShareToken *token);
 // ERROR_SUCCESS when an open with |access|/|share| would be granted now.
 DWORD ProbeShare(const host::FileStat &st, DWORD access, DWORD share);
 // The file behind |token| is deleted when the last open recorded for it goes.

@@ -37,7 +37,7 @@ bool Conflicts(const OpenRecord &open, DWORD access, DWORD share) {
          ((open.access & DELETE) && !(share & FILE_SHARE_DELETE));
 }
 
-// What a ShareToken points at; an open without data or delete access records nothing.
+// What a ShareToken points at.
 class ShareHolder {
  public:
   ShareHolder() = default;
@@ -83,23 +83,22 @@ class ShareHolder {
 
 }  // namespace
 
+// Every token is recorded: one without access (a file mapping) still limits later opens by its
+// share mode.
 DWORD AcquireShare(const FileIdentity &file, DWORD access, DWORD share, ShareToken *token) {
   access = files::MapFileAccess(access);
-  if (!(access & kShareCheckedRights)) {
-    *token = std::make_shared<ShareHolder>();
-    return ERROR_SUCCESS;
-  }
   FileKey key{file.device, file.inode};
-  std::lock_guard<std::mutex> lock(g_shareLock);
-  SharedFile &shared = SharedFiles()[key];
-  for (const OpenRecord &open : shared.opens) {
-    if (Conflicts(open, access, share)) {
-      if (shared.opens.empty()) SharedFiles().erase(key);
-      return ERROR_SHARING_VIOLATION;
-    }
+  std::shared_ptr<ShareHolder> holder;
+  {
+    std::lock_guard<std::mutex> lock(g_shareLock);
+    SharedFile &shared = SharedFiles()[key];
+    for (const OpenRecord &open : shared.opens)
+      if (Conflicts(open, access, share)) return ERROR_SHARING_VIOLATION;
+    auto it = shared.opens.insert(shared.opens.end(), OpenRecord{access, share});
+    holder = std::make_shared<ShareHolder>(key, it);
   }
-  auto it = shared.opens.insert(shared.opens.end(), OpenRecord{access, share});
-  *token = std::make_shared<ShareHolder>(key, it);
+  // Outside the lock: a token the caller still held is released by this assignment.
+  *token = std::move(holder);
   return ERROR_SUCCESS;
 }
 
@@ -112,6 +111,14 @@ DWORD MapFileAccess(DWORD access) {
   if (access & GENERIC_EXECUTE) rights |= FILE_GENERIC_EXECUTE;
   if (access & (GENERIC_ALL | MAXIMUM_ALLOWED)) rights |= FILE_ALL_ACCESS;
   return rights;
+}
+
+DWORD ShareForOpen(const host::FileStat &st, DWORD rights, DWORD share, ShareToken *token) {
+  if (!(rights & kShareCheckedRights)) {
+    *token = std::make_shared<ShareHolder>();
+    return ERROR_SUCCESS;
+  }
+  return AcquireShare(IdentityOf(st), rights, share, token);
 }
 
 DWORD ProbeShare(const host::FileStat &st, DWORD access, DWORD share) {

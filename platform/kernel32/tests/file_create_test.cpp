@@ -190,17 +190,27 @@ TEST_F(CreateFileTest, ShareTokenWithoutShareDeleteBlocksDelete) {
   PutFile(u"C:\\mapped.bin", "0123");
   struct stat st;
   ASSERT_EQ(0, stat(root_.HostPath("mapped.bin").c_str(), &st));
+  // As a file mapping holds it: no access of its own, shared for reading and writing.
   winplat::ShareToken token;
   ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
-            winplat::AcquireShare({st.st_dev, st.st_ino}, GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &token));
+            winplat::AcquireShare({st.st_dev, st.st_ino}, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, &token));
   SetLastError(0xdeadbeef);
   EXPECT_FALSE(DeleteFileW(u"C:\\mapped.bin"));
   EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
-  // The token's share mode is honoured by later opens too.
-  HANDLE h = CreateFileW(u"C:\\mapped.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_EQ(INVALID_HANDLE_VALUE, h);
-  token.reset();
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(MoveFileW(u"C:\\mapped.bin", u"C:\\moved.bin"));
+  EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
+  HANDLE h = CreateFileW(u"C:\\mapped.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(INVALID_HANDLE_VALUE, h);
+  CloseHandle(h);
+  // Replacing a held token releases the old one.
+  winplat::ShareToken again = token;
+  ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+            winplat::AcquireShare({st.st_dev, st.st_ino}, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &token));
+  again.reset();
+  ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+            winplat::AcquireShare({st.st_dev, st.st_ino}, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &token));
   EXPECT_TRUE(DeleteFileW(u"C:\\mapped.bin"));
 }
 

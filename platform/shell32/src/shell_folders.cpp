@@ -3,24 +3,13 @@
 
 #include "shlobj.h"
 #include "windows.h"
+#include "winplat/bitness.h"
 #include "winplat/root.h"
 #include "winplat/text.h"
 
 using winplat::wstring;
 
 namespace {
-
-bool MachineIs64Bit() {
-  SYSTEM_INFO info;
-  GetNativeSystemInfo(&info);
-  return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64;
-}
-
-bool ProcessIsWow64() {
-  BOOL wow64 = FALSE;
-  const HANDLE currentProcess = reinterpret_cast<HANDLE>(LONG_PTR(-1));
-  return IsWow64Process(currentProcess, &wow64) && wow64;
-}
 
 // The folder a CSIDL names, nothing when it has none in the file system.
 std::optional<wstring> FolderOf(int csidl) {
@@ -29,8 +18,9 @@ std::optional<wstring> FolderOf(int csidl) {
   const wstring startMenu = appData + u"\\Microsoft\\Windows\\Start Menu";
   const wstring commonStartMenu = u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu";
   const wstring programFiles = u"C:\\Program Files";
-  const wstring programFilesX86 = MachineIs64Bit() ? u"C:\\Program Files (x86)" : programFiles;
-  const wstring ownProgramFiles = ProcessIsWow64() ? programFilesX86 : programFiles;
+  const bool x64 = winplat::MachineIs64Bit();
+  const wstring programFilesX86 = x64 ? u"C:\\Program Files (x86)" : programFiles;
+  const wstring ownProgramFiles = x64 && winplat::ProcessIs32Bit() ? programFilesX86 : programFiles;
   switch (csidl) {
     case CSIDL_DESKTOP:
     case CSIDL_DESKTOPDIRECTORY: return profile + u"\\Desktop";
@@ -57,7 +47,7 @@ std::optional<wstring> FolderOf(int csidl) {
     case CSIDL_PROGRAM_FILES: return ownProgramFiles;
     case CSIDL_MYPICTURES: return profile + u"\\Pictures";
     case CSIDL_PROFILE: return profile;
-    case CSIDL_SYSTEMX86: return MachineIs64Bit() ? u"C:\\Windows\\SysWOW64" : u"C:\\Windows\\system32";
+    case CSIDL_SYSTEMX86: return x64 ? u"C:\\Windows\\SysWOW64" : u"C:\\Windows\\system32";
     case CSIDL_PROGRAM_FILESX86: return programFilesX86;
     case CSIDL_PROGRAM_FILES_COMMON: return ownProgramFiles + u"\\Common Files";
     case CSIDL_PROGRAM_FILES_COMMONX86: return programFilesX86 + u"\\Common Files";
