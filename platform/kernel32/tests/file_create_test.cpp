@@ -214,6 +214,26 @@ TEST_F(CreateFileTest, ShareTokenWithoutShareDeleteBlocksDelete) {
   EXPECT_TRUE(DeleteFileW(u"C:\\mapped.bin"));
 }
 
+TEST_F(CreateFileTest, FileMappingKeepsTheFileUntilClosed) {
+  // As the image store does: read/write, no sharing, OPEN_ALWAYS, then the file handle is closed.
+  HANDLE file = CreateFileW(u"C:\\store.tmp", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
+  ASSERT_NE(nullptr, mapping);
+  CloseHandle(file);
+  void *view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0);
+  ASSERT_NE(nullptr, view);
+  memcpy(view, "mapped", 6);
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(DeleteFileW(u"C:\\store.tmp"));
+  EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  EXPECT_EQ("mapped", GetFile(u"C:\\store.tmp").substr(0, 6));
+  EXPECT_TRUE(DeleteFileW(u"C:\\store.tmp"));
+}
+
 TEST_F(CreateFileTest, DeleteOnCloseWaitsForTheLastHandle) {
   const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE h = CreateFileW(u"C:\\scratch.tmp", GENERIC_READ | GENERIC_WRITE, shareAll, nullptr, CREATE_NEW,
