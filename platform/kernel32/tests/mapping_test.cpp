@@ -11,28 +11,21 @@
 #include <string>
 
 #include "windows.h"
-#include "winplat/io.h"
+#include "winplat/handles.h"
+#include "winplat/path.h"
 #include "wintest/test_root.h"
 
 namespace {
 
-// A file handle over a host descriptor, standing in for CreateFileW.
-class TestFile : public winplat::IoObject {
- public:
-  explicit TestFile(int fd) : IoObject(winplat::ObjectKind::File), fd_(fd) {}
-  ~TestFile() override { close(fd_); }
-  BOOL Read(void *, DWORD, DWORD *, OVERLAPPED *) override { return FALSE; }
-  BOOL Write(const void *, DWORD, DWORD *, OVERLAPPED *) override { return FALSE; }
-  int HostFd() const override { return fd_; }
-
- private:
-  int fd_;
-};
-
+// Opens a file of the test root through CreateFileW, given its host path and open(2)-style flags.
 HANDLE OpenHostFile(const std::string &path, int flags) {
-  int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) return INVALID_HANDLE_VALUE;
-  return winplat::InsertHandle(std::make_shared<TestFile>(fd));
+  std::u16string windowsPath;
+  if (!winplat::HostToWindowsPath(path, &windowsPath)) return INVALID_HANDLE_VALUE;
+  DWORD access = (flags & O_ACCMODE) == O_RDONLY   ? GENERIC_READ
+                 : (flags & O_ACCMODE) == O_WRONLY ? GENERIC_WRITE
+                                                   : GENERIC_READ | GENERIC_WRITE;
+  return CreateFileW(windowsPath.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     (flags & O_CREAT) ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 off_t HostSize(const std::string &path) {
@@ -305,25 +298,15 @@ TEST_F(MappingTest, MappedFileCannotBeDeleted) {
   HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, kGranularity, nullptr);
   ASSERT_NE(nullptr, mapping);
   CloseHandle(file);
-  struct stat st;
-  ASSERT_EQ(0, stat(path.c_str(), &st));
-  winplat::FileIdentity id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-
-  winplat::ShareToken probe, again;
-  ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), winplat::AcquireShare(id, GENERIC_READ, 0, &probe));
-  if (winplat::AcquireShare(id, GENERIC_READ, 0, &again) == ERROR_SUCCESS)
-    GTEST_SKIP() << "no share bookkeeping in this build";
-  probe.reset();
-
   void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
   ASSERT_NE(nullptr, view);
   CloseHandle(mapping);
-  winplat::ShareToken deleter;
-  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION),
-            winplat::AcquireShare(id, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &deleter));
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(DeleteFileW(u"C:\\mapped.bin"));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
   UnmapViewOfFile(view);
-  EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
-            winplat::AcquireShare(id, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &deleter));
+  EXPECT_TRUE(DeleteFileW(u"C:\\mapped.bin"));
+  EXPECT_EQ(-1, HostSize(path));
 }
 
 // A full disk fails the mapping at once. The test mounts a 1 MiB tmpfs in a mount namespace of
