@@ -1,5 +1,7 @@
 # Helpers shared by every component's CMakeLists.txt.
 
+include(${CMAKE_CURRENT_LIST_DIR}/WinResources.cmake)
+
 # Staging tree: deliverables are placed here under their Windows file names.
 set(WIN_STAGE_DIR ${CMAKE_BINARY_DIR}/stage CACHE INTERNAL "")
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -21,6 +21,7 @@
 #include "securitybaseapi.h"
 #include "memoryapi.h"
 #include "libloaderapi.h"
+#include "winresource.h"
 #include "namedpipeapi.h"
 #include "winver.h"
 #include "winreg.h"
