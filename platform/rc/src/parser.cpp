@@ -129,6 +129,11 @@ Parser::Number Parser::BinaryExpr(int level) {
 }
 
 Parser::Number Parser::UnaryExpr() {
+  if (++unaryDepth_ > kMaxNesting * 4) Fail("expression nested too deeply");
+  struct Leave {
+    int &depth;
+    ~Leave() { --depth; }
+  } leave{unaryDepth_};
   if (AcceptPunct("-")) {
     Number v = UnaryExpr();
     v.value = 0u - v.value;
@@ -141,7 +146,9 @@ Parser::Number Parser::UnaryExpr() {
   }
   if (AcceptPunct("+")) return UnaryExpr();
   if (AcceptPunct("(")) {
+    if (++nesting_ > kMaxNesting) Fail("expression nested too deeply");
     Number v = Expr();
+    --nesting_;
     ExpectPunct(")", "to close the expression");
     return v;
   }
@@ -265,13 +272,13 @@ bool Parser::CommonOptionalStatement(uint16_t *language) {
 
 void Parser::AddResource(ResId type, ResId name, uint16_t language, std::vector<uint8_t> data,
                          const SourceLocation &where) {
-  for (const Resource &r : resources_)
-    if (r.type == type && r.name == name && r.language == language) {
-      char lang[8];
-      std::snprintf(lang, sizeof lang, "%04x", language);
-      FailAt(where, "resource " + name.Describe() + " of type " + type.Describe() + " (language 0x" + lang +
-                        ") is already defined at " + r.where.ToString());
-    }
+  auto [it, added] = defined_.emplace(std::make_tuple(type, name, language), where);
+  if (!added) {
+    char lang[8];
+    std::snprintf(lang, sizeof lang, "%04x", language);
+    FailAt(where, "resource " + name.Describe() + " of type " + type.Describe() + " (language 0x" + lang +
+                      ") is already defined at " + it->second.ToString());
+  }
   resources_.push_back(Resource{std::move(type), std::move(name), language, std::move(data), where});
 }
 

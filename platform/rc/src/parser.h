@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -83,13 +84,18 @@ class Parser {
   void Bitmap(const ResId &name, const SourceLocation &where);
   void IconOrCursor(const ResId &name, const SourceLocation &where, bool cursor);
 
+  static constexpr int kMaxNesting = 64;  // parentheses and version blocks
+
   std::vector<Token> tokens_;
   size_t pos_ = 0;
+  int nesting_ = 0;
+  int unaryDepth_ = 0;
   ParseOptions options_;
   std::vector<std::string> *dependencies_;
   uint16_t language_;
   uint32_t nextImageId_ = 1;
   std::vector<Resource> resources_;
+  std::map<std::tuple<ResId, ResId, uint16_t>, SourceLocation> defined_;
   std::map<std::pair<uint16_t, uint16_t>, StringBlock> stringBlocks_;  // (language, block id)
 };
 

@@ -132,12 +132,15 @@ class ConditionParser {
     }
   }
   int64_t Unary() {
+    if (++unary_ > 1024) Fail("#if expression nested too deeply");
     if (Accept("!")) return !Unary();
     if (Accept("~")) return ~Unary();
     if (Accept("-")) return static_cast<int64_t>(0 - static_cast<uint64_t>(Unary()));
     if (Accept("+")) return Unary();
     if (Accept("(")) {
+      if (++depth_ > 64) Fail("#if expression nested too deeply");
       int64_t v = Ternary();
+      --depth_;
       if (!Accept(")")) Fail("expected ')' in #if expression");
       return v;
     }
@@ -152,6 +155,8 @@ class ConditionParser {
   const std::vector<Token> &t_;
   SourceLocation where_;
   size_t pos_ = 0;
+  int depth_ = 0;
+  int unary_ = 0;  // unary operators and operands read so far (bounds the recursion)
 };
 
 }  // namespace

@@ -77,8 +77,10 @@ void Parser::VersionChildren(ByteWriter &w) {
     if (AcceptKeyword("BLOCK")) {
       std::u16string key = StringValue("as the block name");
       ExpectBegin("after the block name");
+      if (++nesting_ > kMaxNesting) FailAt(where, "version blocks nested too deeply");
       size_t start = BeginNode(w, key, 0, 1);
       VersionChildren(w);
+      --nesting_;
       if (!EndNode(w, start)) FailAt(where, "version block larger than 65535 bytes");
     } else if (AcceptKeyword("VALUE")) {
       std::u16string key = StringValue("as the value name");
