@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "fixture/program_ids.h"
@@ -108,6 +109,44 @@ TEST_F(ResourceTest, DialogTemplateThroughLockResource) {
   for (size_t at = 30; word(at); at += 2) title += static_cast<char16_t>(word(at));  // after empty menu, class
   EXPECT_EQ(u"Fixture", title);
   EXPECT_FALSE(FreeResource(loaded));
+}
+
+// A loaded DLL answers with its own resources; a data-file handle reads them from the file.
+TEST_F(ResourceTest, ModulesLoadedAndAsDataFiles) {
+  std::filesystem::copy_file(wintest::BuildPath("modules/resfixture.dll"),
+                             root_.HostPath("Windows/System32/resfixture.dll"));
+  // Data-file loads first: once the module is loaded, they would answer with its handle.
+  HMODULE dataFile = LoadLibraryExW(u"C:\\Windows\\System32\\resfixture.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(nullptr, dataFile);
+  EXPECT_TRUE(LDR_IS_DATAFILE(dataFile));
+  HMODULE image = LoadLibraryExW(u"C:\\Windows\\System32\\resfixture.dll", nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(nullptr, image);
+  EXPECT_TRUE(LDR_IS_RESOURCE(image));
+  HMODULE loaded = LoadLibraryW(u"resfixture.dll");
+  ASSERT_NE(nullptr, loaded);
+  EXPECT_FALSE(LDR_IS_RESOURCE(loaded));
+
+  const std::u16string text = u"fixture module";
+  for (HMODULE module : {loaded, dataFile, image}) {
+    HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(1), RT_STRING);  // block of strings 0..15
+    ASSERT_NE(nullptr, res);
+    const auto *block = static_cast<const WCHAR *>(LockResource(LoadResource(module, res)));
+    ASSERT_EQ(2 * (2 + text.size()) + 14 * 2, SizeofResource(module, res));
+    EXPECT_EQ(0, block[0]);  // string 0 is empty
+    EXPECT_EQ(text.size(), static_cast<size_t>(block[1]));
+    EXPECT_EQ(text, std::u16string(block + 2, text.size()));
+    // The program's resources are not the module's.
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(nullptr, FindResourceW(module, MAKEINTRESOURCEW(IDR_NUMBER), RT_RCDATA));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND), GetLastError());
+  }
+  // A module without resources.
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(nullptr, FindResourceW(GetModuleHandleW(u"kernel32.dll"), MAKEINTRESOURCEW(1), RT_STRING));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_RESOURCE_DATA_NOT_FOUND), GetLastError());
+  EXPECT_TRUE(FreeLibrary(image));
+  EXPECT_TRUE(FreeLibrary(dataFile));
+  EXPECT_TRUE(FreeLibrary(loaded));
 }
 
 TEST_F(ResourceTest, BadHandlesAreRefused) {

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class VersionTest : public ::testing::Test {
+class FileVersionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The test program carries a VERSIONINFO; a copy of it stands for an installed module.
@@ -31,7 +31,7 @@ class VersionTest : public ::testing::Test {
   wintest::TestRoot root_;
 };
 
-TEST_F(VersionTest, QueriesFixedInfoTranslationsAndStrings) {
+TEST_F(FileVersionTest, QueriesFixedInfoTranslationsAndStrings) {
   std::vector<uint8_t> info = Info(u"C:\\Windows\\System32\\FIXTURE.dll");
   ASSERT_FALSE(info.empty());
 
@@ -75,7 +75,7 @@ TEST_F(VersionTest, QueriesFixedInfoTranslationsAndStrings) {
   }
 }
 
-TEST_F(VersionTest, FilesWithoutVersionInformation) {
+TEST_F(FileVersionTest, FilesWithoutVersionInformation) {
   std::ofstream(root_.HostPath("Windows/notes.txt")) << "just text, not a module";
   fs::copy_file(wintest::BuildPath("lib/libkernel32.so"), root_.HostPath("Windows/plain.dll"));
   fs::copy_file(wintest::BuildPath("modules/resfixture.dll"), root_.HostPath("Windows/resfixture.dll"));
@@ -111,7 +111,7 @@ TEST_F(VersionTest, FilesWithoutVersionInformation) {
 }
 
 // A short buffer gets the start of the data; queries then find only what was copied.
-TEST_F(VersionTest, ShortBuffersAndMalformedBlocks) {
+TEST_F(FileVersionTest, ShortBuffersAndMalformedBlocks) {
   std::vector<uint8_t> full = Info(u"C:\\Windows\\System32\\fixture.dll");
   ASSERT_GT(full.size(), 120u);
   std::vector<uint8_t> part(120, 0xCC);
