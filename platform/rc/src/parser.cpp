@@ -200,9 +200,9 @@ void Parser::Statement() {
   if (AtEnd()) FailAt(where, "resource " + name.Describe() + " has no type");
   const Token &type = *Peek();
   if (type.kind == TokenKind::Identifier) {
-    static const char *const unsupported[] = {"MENU",    "MENUEX",   "ACCELERATORS", "MESSAGETABLE", "TOOLBAR",
-                                              "DLGINIT", "FONT",     "DLGINCLUDE",   "ANICURSOR",    "ANIICON",
-                                              "PLUGPLAY", "VXD",     "TEXTINCLUDE"};
+    static const char *const unsupported[] = {"MENU",      "MENUEX",  "ACCELERATORS", "MESSAGETABLE",
+                                              "TOOLBAR",   "FONT",    "DLGINCLUDE",   "ANICURSOR",
+                                              "ANIICON",   "PLUGPLAY", "VXD",         "TEXTINCLUDE"};
     for (const char *u : unsupported)
       if (type.IsKeyword(u)) FailAt(type.where, std::string(u) + " resources are not supported");
     ++pos_;
@@ -213,6 +213,7 @@ void Parser::Statement() {
     if (type.IsKeyword("CURSOR")) return IconOrCursor(name, where, true);
     if (type.IsKeyword("RCDATA")) return RawData(ResId::Ordinal(kRtRcdata), name, where);
     if (type.IsKeyword("HTML")) return RawData(ResId::Ordinal(kRtHtml), name, where);
+    if (type.IsKeyword("DLGINIT")) return RawData(ResId::Ordinal(kRtDlgInit), name, where);
     return RawData(ResId::Name(winplat::FromUtf8(type.text)), name, where);
   }
   if (type.kind == TokenKind::String) {

@@ -36,6 +36,7 @@ enum : uint16_t {
   kRtVersion = 16,
   kRtHtml = 23,
   kRtManifest = 24,
+  kRtDlgInit = 240,  // the framework's initial control data of a dialog
 };
 
 struct Resource {

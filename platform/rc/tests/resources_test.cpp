@@ -120,6 +120,7 @@ TEST_F(ResourcesTest, RawDataInlineAndFromFiles) {
 logo PNG "res\\picture.png"
 CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST "app.manifest"
 "Named" 300 { 0x4142 }
+102 DLGINIT BEGIN 1000, 0x403, 3, 0 END
 )");
   Bytes inline7;
   inline7.U16(1).U32(0x10002).Raw("ab").U16('c').U16(0xFFFF);
@@ -133,6 +134,9 @@ CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST "app.manifest"
   const winrc::Resource *named = rctest::FindResource(c, ResId::Ordinal(300), ResId::Name(u"NAMED"));
   ASSERT_TRUE(named);
   EXPECT_EQ((std::vector<uint8_t>{0x42, 0x41}), named->data);
+  Bytes dlginit;
+  dlginit.U16(1000).U16(0x403).U16(3).U16(0);
+  EXPECT_EQ(dlginit.get(), rctest::DataOf(c, 240, 102));
   // Every file read is a dependency of the output (the script here is text in memory).
   EXPECT_EQ(3u, c.dependencies.size());
 }
