@@ -1,0 +1,91 @@
+// Private process bookkeeping shared by the process, psapi and pipe calls of kernel32.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "errhandlingapi.h"
+#include "processthreadsapi.h"
+#include "winplat/handles.h"
+#include "winplat/text.h"
+
+namespace winplat {
+
+// The pseudo handle GetCurrentProcess returns.
+inline HANDLE CurrentProcessPseudoHandle() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
+
+// One running program of the machine root, as <RuntimeDir>/processes/<pid> records it.
+struct ProcessEntry {
+  DWORD pid = 0;
+  uint64_t startTime = 0;  // with the pid, names one process for its whole life
+  wstring image;           // Windows path of the program ("C:\Program Files\X\Setup.exe")
+  DWORD session = 0;
+  uint32_t uid = 0;
+};
+
+bool WriteProcessEntry(const ProcessEntry &entry);
+// The entry of a running process; false when there is none or the process has ended (the
+// stale entry is then dropped).
+bool ReadRunningProcessEntry(DWORD pid, ProcessEntry *out);
+// Every running process of the root, the caller included.
+std::vector<ProcessEntry> RunningProcessEntries();
+// Exit codes outlive the entry for a while, so that other processes' handles can read them.
+void WriteExitRecord(DWORD pid, uint64_t startTime, DWORD exitCode);
+bool ReadExitRecord(DWORD pid, uint64_t startTime, DWORD *exitCode);
+
+// The calling process: its entry (made on first use in each root) and start-up facts.
+void EnsureSelfRegistered();
+// A child started by CreateProcessW: its parent wrote the entry in |root|; it goes at exit.
+void AdoptEntryFromParent(const std::string &root);
+ProcessEntry SelfEntry();
+// The start-up block a parent passed through CreateProcessW, if any.
+struct StartupBlock {
+  bool fromParent = false;
+  wstring commandLine;
+  wstring currentDirectory;
+  wstring image;
+  DWORD flags = 0;
+  WORD showWindow = 0;
+};
+const StartupBlock &Startup();
+
+// Shared state of one process, behind every handle to it in this process.
+class ProcessState {
+ public:
+  ProcessState(DWORD pid, uint64_t startTime, bool child, int pidfd) : pid(pid), startTime(startTime), child(child), pidfd(pidfd) {}
+  ~ProcessState();
+  const DWORD pid;
+  const uint64_t startTime;
+  const bool child;  // ours to reap
+  const int pidfd;   // -1 without pidfd support
+  // Under WaitLock().
+  bool ended = false;
+  DWORD exitCode = STILL_ACTIVE;
+};
+
+// The state for a process: shared with the handles already open to it, else made (and
+// watched until it ends).
+std::shared_ptr<ProcessState> TrackProcess(DWORD pid, uint64_t startTime, bool child, int pidfd);
+std::shared_ptr<ProcessState> FindTrackedProcess(DWORD pid, uint64_t startTime);
+
+// A process handle; each handle keeps its own access rights.
+class ProcessHandleObject : public Waitable {
+ public:
+  ProcessHandleObject(std::shared_ptr<ProcessState> state, DWORD access)
+      : Waitable(ObjectKind::Process), state(std::move(state)), access(access) {}
+  ~ProcessHandleObject() override;
+  bool IsSignaled(DWORD) override { return state->ended; }
+  const std::shared_ptr<ProcessState> state;
+  const DWORD access;
+};
+
+// PROCESS_INFORMATION.hThread of a started child: signalled when the child ends.
+HANDLE InsertChildThreadHandle(std::shared_ptr<ProcessState> state);
+
+// The handle's object, nullptr for the pseudo handle; false (ERROR_INVALID_HANDLE or
+// ERROR_ACCESS_DENIED set) when |handle| is no process handle or lacks every right of |anyOf|.
+bool ResolveProcessHandle(HANDLE handle, DWORD anyOf, std::shared_ptr<ProcessHandleObject> *out);
+
+}  // namespace winplat

@@ -1,0 +1,255 @@
+// Processes: finding and starting programs, what the child sees, exit codes, termination,
+// opening, enumeration and sessions.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "process_helpers.h"
+#include "psapi.h"
+#include "winplat/path.h"
+#include "winplat/root.h"
+#include "windows.h"
+#include "wintest/test_root.h"
+
+namespace {
+
+using proctest::ReadReport;
+using proctest::Start;
+using proctest::WaitForExitCode;
+
+constexpr char16_t kChild[] = u"C:\\Program Files\\Test App\\child.exe";
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { proctest::PlaceChild(root_, "Program Files/Test App/child.exe"); }
+  void TearDown() override {
+    for (HANDLE h : started_) {
+      TerminateProcess(h, 0);
+      CloseHandle(h);
+    }
+  }
+  // Keeps the process handle for clean-up and closes the thread handle.
+  HANDLE Keep(const PROCESS_INFORMATION &pi) {
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) started_.push_back(pi.hProcess);
+    return pi.hProcess;
+  }
+  wintest::TestRoot root_;
+  std::vector<HANDLE> started_;
+};
+
+TEST_F(ProcessTest, ChildGetsCommandLineDirectoryAndStartupInfo) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = 0;  // SW_HIDE
+  std::u16string line = std::u16string(u"\"") + kChild + u"\" report C:\\out.txt \"a b\" c\\\"d \"e\\\\\" f\\\\g";
+  PROCESS_INFORMATION pi = Start(line, u"c:\\windows", &si);
+  ASSERT_NE(nullptr, pi.hProcess) << GetLastError();
+  EXPECT_NE(nullptr, pi.hThread);
+  EXPECT_EQ(pi.dwProcessId, GetProcessId(pi.hProcess));
+  EXPECT_NE(0u, pi.dwThreadId);
+  Keep(pi);
+  EXPECT_EQ(0x1234ABCDu, WaitForExitCode(pi.hProcess));
+
+  auto report = ReadReport(root_.HostPath("out.txt"));
+  EXPECT_EQ(proctest::Utf8(line), report["cmdline"]);
+  EXPECT_EQ("7", report["argc"]);
+  EXPECT_EQ("report", report["arg1"]);
+  EXPECT_EQ("C:\\out.txt", report["arg2"]);
+  EXPECT_EQ("a b", report["arg3"]);
+  EXPECT_EQ("c\"d", report["arg4"]);
+  EXPECT_EQ("e\\", report["arg5"]);
+  EXPECT_EQ("f\\\\g", report["arg6"]);
+  EXPECT_EQ("C:\\windows", report["cwd"]);
+  EXPECT_EQ("1", report["flags"]);
+  EXPECT_EQ("0", report["show"]);
+  EXPECT_EQ(std::to_string(pi.dwProcessId), report["pid"]);
+}
+
+TEST_F(ProcessTest, FindsProgramsAsWindowsDoes) {
+  proctest::PlaceChild(root_, "Windows/System32/syschild.exe");
+  proctest::PlaceChild(root_, "Work/here.exe");
+  std::filesystem::create_directories(root_.HostPath("Program Files/Test App/folder.exe"));
+  std::ofstream(root_.HostPath("Work/text.exe")) << "not a program\n";
+  chmod(root_.HostPath("Work/text.exe").c_str(), 0755);
+  static const struct {
+    const char *name;
+    const char16_t *application;
+    const char16_t *commandLine;
+    const char16_t *directory;  // the caller's current directory
+    DWORD error;
+    DWORD exitCode = 5;
+  } cases[] = {
+      {"quoted full path", nullptr, u"\"C:\\Program Files\\Test App\\child.exe\" exit 5", nullptr, ERROR_SUCCESS},
+      // The child's own arguments then begin with "Files\Test", which it refuses with 98.
+      {"unquoted path with blanks, no extension", nullptr, u"C:\\Program Files\\Test App\\child exit 5", nullptr,
+       ERROR_SUCCESS, 98},
+      {"application name and command line", u"C:\\Program Files\\Test App\\child.exe", u"anything exit 5", nullptr,
+       ERROR_SUCCESS},
+      {"bare name in System32", nullptr, u"syschild exit 5", nullptr, ERROR_SUCCESS},
+      {"bare name in the current directory", nullptr, u"here.exe exit 5", u"C:\\Work", ERROR_SUCCESS},
+      {"relative name with a folder", nullptr, u"Work\\here exit 5", nullptr, ERROR_SUCCESS},
+      {"application name gets no extension", u"C:\\Program Files\\Test App\\child", u"x exit 5", nullptr,
+       ERROR_FILE_NOT_FOUND},
+      {"missing program", nullptr, u"nosuch.exe exit 5", nullptr, ERROR_FILE_NOT_FOUND},
+      {"missing folder", nullptr, u"\"C:\\No Such\\child.exe\" exit 5", nullptr, ERROR_PATH_NOT_FOUND},
+      {"a folder", nullptr, u"\"C:\\Program Files\\Test App\\folder.exe\"", nullptr, ERROR_ACCESS_DENIED},
+      {"not an executable", nullptr, u"C:\\Work\\text.exe", nullptr, ERROR_BAD_EXE_FORMAT},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    winplat::SetCurrentDirectoryPath(c.directory ? c.directory : u"C:\\");
+    SetLastError(0xdeadbeef);
+    PROCESS_INFORMATION pi = Start(c.commandLine, nullptr, nullptr, c.application);
+    if (c.error != ERROR_SUCCESS) {
+      EXPECT_EQ(nullptr, pi.hProcess);
+      EXPECT_EQ(c.error, GetLastError());
+      continue;
+    }
+    ASSERT_NE(nullptr, pi.hProcess) << GetLastError();
+    EXPECT_EQ(c.exitCode, WaitForExitCode(Keep(pi)));
+  }
+  winplat::SetCurrentDirectoryPath(u"C:\\");
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(nullptr, Start(std::u16string(u"\"") + kChild + u"\" exit 5", u"C:\\Nowhere").hProcess);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_DIRECTORY), GetLastError());
+}
+
+TEST_F(ProcessTest, ExitCodes) {
+  static const struct {
+    const char16_t *arguments;
+    DWORD code;
+  } cases[] = {
+      {u" exit 0", 0}, {u" exit 0xC0000005", 0xC0000005}, {u" return 7", 7}, {u" exit 300", 300},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(proctest::Utf8(c.arguments));
+    PROCESS_INFORMATION pi = Start(std::u16string(u"\"") + kChild + u"\"" + c.arguments);
+    ASSERT_NE(nullptr, pi.hProcess) << GetLastError();
+    EXPECT_EQ(c.code, WaitForExitCode(Keep(pi)));
+  }
+}
+
+TEST_F(ProcessTest, TerminateProcessEndsTheChildWithTheGivenCode) {
+  HANDLE h = Keep(Start(std::u16string(u"\"") + kChild + u"\" sleep"));
+  ASSERT_NE(nullptr, h);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(h, &code));
+  EXPECT_EQ(static_cast<DWORD>(STILL_ACTIVE), code);
+
+  // A handle without PROCESS_TERMINATE may not end it.
+  HANDLE limited = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, GetProcessId(h));
+  ASSERT_NE(nullptr, limited);
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(TerminateProcess(limited, 1));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+
+  EXPECT_TRUE(TerminateProcess(h, 1234567));
+  EXPECT_EQ(1234567u, WaitForExitCode(h));
+  // Other handles to the process see the same end.
+  EXPECT_TRUE(GetExitCodeProcess(limited, &code));
+  EXPECT_EQ(1234567u, code);
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(TerminateProcess(h, 1));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  CloseHandle(limited);
+}
+
+TEST_F(ProcessTest, OpenAndEnumerateRunningPrograms) {
+  HANDLE h = Keep(Start(std::u16string(u"\"") + kChild + u"\" sleep"));
+  ASSERT_NE(nullptr, h);
+  DWORD pid = GetProcessId(h);
+
+  DWORD pids[256], needed = 0;
+  ASSERT_TRUE(EnumProcesses(pids, sizeof pids, &needed));
+  std::vector<DWORD> listed(pids, pids + needed / sizeof(DWORD));
+  EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), pid));
+  EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), GetCurrentProcessId()));
+
+  HANDLE opened = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  ASSERT_NE(nullptr, opened);
+  HMODULE module = nullptr;
+  ASSERT_TRUE(EnumProcessModules(opened, &module, sizeof module, &needed));
+  EXPECT_EQ(sizeof(HMODULE), needed);
+  WCHAR name[1024];
+  EXPECT_EQ(9u, GetModuleBaseNameW(opened, module, name, 1024));
+  EXPECT_EQ(std::u16string(u"child.exe"), name);
+  EXPECT_EQ(4u, GetModuleBaseNameW(opened, module, name, 5));  // cut to the buffer
+  EXPECT_EQ(std::u16string(u"chil"), name);
+  ASSERT_NE(0u, GetModuleFileNameExW(opened, nullptr, name, 1024));
+  EXPECT_EQ(std::u16string(kChild), name);
+
+  // The name needs both query and read rights.
+  HANDLE queryOnly = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(0u, GetModuleBaseNameW(queryOnly, nullptr, name, 1024));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  CloseHandle(queryOnly);
+
+  // Once it has ended the process is gone from the list and cannot be opened.
+  ASSERT_TRUE(TerminateProcess(h, 3));
+  EXPECT_EQ(3u, WaitForExitCode(h));
+  ASSERT_TRUE(EnumProcesses(pids, sizeof pids, &needed));
+  listed.assign(pids, pids + needed / sizeof(DWORD));
+  EXPECT_EQ(listed.end(), std::find(listed.begin(), listed.end(), pid));
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(nullptr, OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(0u, GetModuleBaseNameW(opened, nullptr, name, 1024));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_PARTIAL_COPY), GetLastError());
+  CloseHandle(opened);
+
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(nullptr, OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 0));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+}
+
+TEST_F(ProcessTest, CurrentProcessPseudoHandle) {
+  HANDLE self = GetCurrentProcess();
+  EXPECT_EQ(GetCurrentProcessId(), GetProcessId(self));
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(self, &code));
+  EXPECT_EQ(static_cast<DWORD>(STILL_ACTIVE), code);
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(GetExitCodeProcess(reinterpret_cast<HANDLE>(0x12345670), &code));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+}
+
+TEST(ProcessSessionTest, SessionsFromTheRootAndTheCreator) {
+  wintest::TestRoot root(std::map<std::string, std::string>{{"SessionId", "3"}});
+  proctest::PlaceChild(root, "child.exe");
+  DWORD session = 0;
+  ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+  EXPECT_EQ(3u, session);
+  EXPECT_EQ(3u, WTSGetActiveConsoleSessionId());
+  ASSERT_TRUE(winplat::SetRootSetting("ConsoleSessionId", "5"));
+  EXPECT_EQ(5u, WTSGetActiveConsoleSessionId());
+
+  // A child inherits its creator's session unless WINSESSION names another.
+  static const struct {
+    const char *winsession;
+    DWORD session;
+  } cases[] = {{nullptr, 3}, {"2", 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.winsession ? c.winsession : "inherited");
+    if (c.winsession) setenv("WINSESSION", c.winsession, 1);
+    PROCESS_INFORMATION pi = Start(u"C:\\child.exe report C:\\session.txt");
+    unsetenv("WINSESSION");
+    ASSERT_NE(nullptr, pi.hProcess);
+    EXPECT_TRUE(ProcessIdToSessionId(pi.dwProcessId, &session));
+    EXPECT_EQ(c.session, session);
+    WaitForExitCode(pi.hProcess);
+    EXPECT_EQ(std::to_string(c.session), ReadReport(root.HostPath("session.txt"))["session"]);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(ProcessIdToSessionId(0, &session));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+}
+
+}  // namespace
