@@ -9,6 +9,8 @@
 #include "host_process.h"
 #include "process_internal.h"
 #include "process_spawn_env.h"
+#include "sysinfoapi.h"
+#include "winplat/environment.h"
 #include "winplat/path.h"
 #include "winplat/process.h"
 #include "winplat/root.h"
@@ -54,6 +56,12 @@ DWORD FindProgramFile(const wstring &path, MappedPath *out) {
   return ERROR_SUCCESS;
 }
 
+wstring WindowsVariable(LPCWSTR name) {
+  WCHAR buffer[4096];
+  DWORD n = GetEnvironmentVariableW(name, buffer, 4096);
+  return n && n < 4096 ? wstring(buffer, n) : wstring();
+}
+
 // A bare name is searched in the caller's program folder, the current directory, System32,
 // System, the Windows folder and the Windows PATH; a name with a folder is taken as it is.
 DWORD SearchProgram(const wstring &name, MappedPath *out) {
@@ -62,10 +70,20 @@ DWORD SearchProgram(const wstring &name, MappedPath *out) {
   wstring selfImage;
   if (HostToWindowsPath(host::SelfExecutable(), &selfImage)) folders.push_back(ParentFolder(selfImage));
   folders.push_back(CurrentDirectory());
-  // TODO(sysenv): take the Windows folder from GetWindowsDirectoryW and add the Windows PATH.
-  folders.push_back(u"C:\\Windows\\System32");
-  folders.push_back(u"C:\\Windows\\System");
-  folders.push_back(u"C:\\Windows");
+  wstring windows = WindowsVariable(u"SystemRoot");
+  if (windows.empty()) windows = u"C:\\Windows";
+  folders.push_back(windows + u"\\System32");
+  folders.push_back(windows + u"\\System");
+  folders.push_back(windows);
+  wstring path = WindowsVariable(u"PATH");
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find(u';', start);
+    if (end == wstring::npos) end = path.size();
+    wstring folder = path.substr(start, end - start);
+    if (folder.size() >= 2 && folder.front() == u'"' && folder.back() == u'"') folder = folder.substr(1, folder.size() - 2);
+    if (!folder.empty()) folders.push_back(folder);
+    start = end + 1;
+  }
   for (const wstring &folder : folders) {
     if (folder.empty()) continue;
     wstring candidate = folder.back() == u'\\' ? folder + name : folder + u"\\" + name;
@@ -117,7 +135,8 @@ DWORD ErrorFromErrno(int error) {
 
 bool IsPlatformVariable(const char *entry) {
   auto starts = [entry](const char *prefix) { return std::strncmp(entry, prefix, std::strlen(prefix)) == 0; };
-  return starts(kEnvPrefix) || starts("WINROOT=") || starts("WINSESSION=");
+  return starts(kEnvPrefix) || starts("WINROOT=") || starts("WINSESSION=") ||
+         (starts(kEnvironmentHostVar) && entry[std::strlen(kEnvironmentHostVar)] == '=');
 }
 
 // WINSESSION of the caller's host environment when it is set (a test's way to start a process
@@ -130,11 +149,12 @@ DWORD ChildSessionId() {
 }
 
 std::vector<std::string> ChildEnvironment(const wstring &commandLine, const wstring &directory, const wstring &image,
-                                          DWORD session, const STARTUPINFOW *startup) {
+                                          DWORD session, const STARTUPINFOW *startup, const void *block,
+                                          bool unicodeBlock) {
   std::vector<std::string> env;
   for (char **e = environ; e && *e; ++e)
     if (!IsPlatformVariable(*e)) env.emplace_back(*e);
-  // TODO(sysenv): pass the parent's Windows environment block (or lpEnvironment) to the child.
+  env.push_back(std::string(kEnvironmentHostVar) + "=" + EncodeEnvironmentBlock(block, unicodeBlock));
   env.push_back(std::string(kRootEnvVar) + "=" + MachineRootDir());
   env.push_back(std::string(kEnvSession) + "=" + std::to_string(session));
   env.push_back(std::string(kEnvCommandLine) + "=" + ToUtf8(commandLine));
@@ -197,13 +217,13 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
   std::vector<wstring> args = SplitCommandLine(commandLine);
   for (size_t k = 1; k < args.size(); ++k) request.argv.push_back(ToUtf8(args[k]));
   const DWORD session = ChildSessionId();
-  request.env = ChildEnvironment(commandLine, directory, program.full, session, lpStartupInfo);
+  request.env = ChildEnvironment(commandLine, directory, program.full, session, lpStartupInfo, lpEnvironment,
+                                 dwCreationFlags & CREATE_UNICODE_ENVIRONMENT);
   request.pidVariable = kEnvPid;
   request.directory = folder.host;
   request.newProcessGroup = dwCreationFlags & (CREATE_NEW_PROCESS_GROUP | CREATE_NEW_CONSOLE | DETACHED_PROCESS);
   request.nullInput = dwCreationFlags & (CREATE_NEW_CONSOLE | DETACHED_PROCESS | CREATE_NO_WINDOW);
   (void)bInheritHandles;  // host descriptors are never inherited; Windows handles are per process
-  (void)lpEnvironment;
 
   EnsureSelfRegistered();
   host::SpawnResult started;

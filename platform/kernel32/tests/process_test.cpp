@@ -118,6 +118,57 @@ TEST_F(ProcessTest, FindsProgramsAsWindowsDoes) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_DIRECTORY), GetLastError());
 }
 
+TEST_F(ProcessTest, ChildGetsTheWindowsEnvironment) {
+  ASSERT_TRUE(SetEnvironmentVariableW(u"TESTVAR", u"from parent"));
+  const char16_t given[] = u"TESTVAR=given\0OTHER=1\0";
+  static const struct {
+    const char *name;
+    const void *block;
+    DWORD flags;
+    const char *value;
+  } cases[] = {
+      {"the parent's block", nullptr, 0, "from parent"},
+      {"a block of its own", given, CREATE_UNICODE_ENVIRONMENT, "given"},
+      {"an ANSI block", "TESTVAR=ansi\xE9\0\0", 0, "ansi\xC3\xA9"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    std::u16string line = std::u16string(u"\"") + kChild + u"\" report C:\\env.txt";
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, c.flags, const_cast<void *>(c.block),
+                               nullptr, &si, &pi));
+    WaitForExitCode(Keep(pi));
+    EXPECT_EQ(c.value, ReadReport(root_.HostPath("env.txt"))["TESTVAR"]);
+  }
+}
+
+TEST_F(ProcessTest, AnsiStarts) {
+  proctest::PlaceChild(root_, "Caf\xC3\xA9/child.exe");
+  static const struct {
+    const char *commandLine;
+    UINT result;  // WinExec's
+  } cases[] = {
+      {"\"C:\\Caf\xE9\\child.exe\" report C:\\ansi.txt \xE9t\xE9", 33},
+      {"C:\\nosuch.exe", ERROR_FILE_NOT_FOUND},
+      {"C:\\No Such\\x.exe", ERROR_FILE_NOT_FOUND},
+      {"\"C:\\No Such\\x.exe\"", ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    EXPECT_EQ(c.result, WinExec(c.commandLine, 0));
+  }
+  // WinExec does not hand out the process: wait for the report.
+  std::string report = root_.HostPath("ansi.txt");
+  for (int i = 0; i < 2000 && ReadReport(report)["cmdlineA"].empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto facts = ReadReport(report);
+  EXPECT_EQ(cases[0].commandLine, facts["cmdlineA"]);
+  EXPECT_EQ("\xC3\xA9t\xC3\xA9", facts["arg3"]);
+  EXPECT_EQ("1", facts["flags"]);
+}
+
 TEST_F(ProcessTest, ExitCodes) {
   static const struct {
     const char16_t *arguments;
