@@ -35,9 +35,8 @@
 #define NMPWAIT_WAIT_FOREVER 0xffffffff
 
 // Pipes live in the machine root under "\\.\pipe\<name>"; the client end is opened with
-// CreateFileW. By default only the creator's user may open the pipe; a security descriptor with
-// a null DACL, or a DACL that allows Everyone, Users, Authenticated Users or Interactive, lets
-// every local user open it.
+// CreateFileW. Which users may open a pipe and add instances follows the security of the
+// platform's named objects (by default: the creator's user only).
 WINBASEAPI HANDLE WINAPI CreateNamedPipeW(LPCWSTR lpName, DWORD dwOpenMode, DWORD dwPipeMode,
                                           DWORD nMaxInstances, DWORD nOutBufferSize, DWORD nInBufferSize,
                                           DWORD nDefaultTimeOut, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
@@ -48,7 +47,4 @@ WINBASEAPI BOOL WINAPI WaitNamedPipeW(LPCWSTR lpNamedPipeName, DWORD nTimeOut);
 #define WaitNamedPipe WaitNamedPipeW
 WINBASEAPI BOOL WINAPI SetNamedPipeHandleState(HANDLE hNamedPipe, LPDWORD lpMode, LPDWORD lpMaxCollectionCount,
                                                LPDWORD lpCollectDataTimeout);
-WINBASEAPI BOOL WINAPI PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBufferSize, LPDWORD lpBytesRead,
-                                     LPDWORD lpTotalBytesAvail, LPDWORD lpBytesLeftThisMessage);
 WINBASEAPI BOOL WINAPI GetNamedPipeClientProcessId(HANDLE Pipe, PULONG ClientProcessId);
-WINBASEAPI BOOL WINAPI GetNamedPipeClientSessionId(HANDLE Pipe, PULONG ClientSessionId);
