@@ -33,7 +33,7 @@ int NewSocket() { return socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_C
 }  // namespace
 
 DirHandle::DirHandle(const std::string &path) {
-  fd_ = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) error_ = errno;
 }
 

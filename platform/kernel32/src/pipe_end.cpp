@@ -281,6 +281,8 @@ BOOL PipeEnd::Disconnect() {
       SetLastError(ERROR_PIPE_NOT_CONNECTED);
       return FALSE;
     }
+    // A client that has come is connected and learns that it was disconnected.
+    if (state_ == State::kListening) AcceptIfQueued();
     DropConnection(true);
     if (listener_) listener_->Close();
     listener_.reset();

@@ -24,6 +24,7 @@ set(WIN_TEST_DEPENDS fixture_fault fixture_refuse fixture_probe fixture_loader f
 # The child program of the process and pipe tests; tests copy it into their machine root.
 add_executable(kernel32_child ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/child_main.cpp)
 target_link_libraries(kernel32_child PRIVATE kernel32)
+target_include_directories(kernel32_child PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 win_warnings(kernel32_child)
 if(TARGET kernel32_child)
   # The test binary is made after this file is read.

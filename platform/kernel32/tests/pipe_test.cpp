@@ -1,6 +1,8 @@
 // Named pipes: message boundaries, byte streams, instances, connecting, broken and disconnected
 // pipes, overlapped connects and reads, and clients of other users.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -252,9 +254,10 @@ TEST_F(PipeTest, BrokenAndDisconnectedPipes) {
   SetLastError(0xdeadbeef);
   EXPECT_FALSE(DisconnectNamedPipe(server));
   EXPECT_EQ(static_cast<DWORD>(ERROR_PIPE_NOT_CONNECTED), GetLastError());
-  std::thread([&] { ConnectNamedPipe(server, nullptr); }).detach();
+  std::thread connector([&] { ConnectNamedPipe(server, nullptr); });
   ASSERT_TRUE(WaitNamedPipeW(kName, 5000));
   client = Client();
+  connector.join();
   ASSERT_NE(INVALID_HANDLE_VALUE, client);
   ASSERT_TRUE(DisconnectNamedPipe(server));
   ReadAll(client, 64, &ok, &error);
@@ -402,6 +405,53 @@ TEST_F(PipeTest, ClientIdentity) {
   ASSERT_TRUE(winplat::GetNamedPipeClientIdentity(server, &who));
   EXPECT_TRUE(who.sameUser);
   EXPECT_EQ(pid, who.processId);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PipeTest, ClientInAnotherProcessAndSession) {
+  proctest::PlaceChild(root_, "child.exe");
+  HANDLE server = Server();
+  ASSERT_NE(INVALID_HANDLE_VALUE, server);
+  setenv("WINSESSION", "2", 1);
+  PROCESS_INFORMATION pi = proctest::Start(u"C:\\child.exe pipe \\\\.\\pipe\\pipetest hello");
+  unsetenv("WINSESSION");
+  ASSERT_NE(nullptr, pi.hProcess);
+  if (!ConnectNamedPipe(server, nullptr)) {
+    EXPECT_EQ(static_cast<DWORD>(ERROR_PIPE_CONNECTED), GetLastError());
+  }
+  ULONG pid = 0;
+  ASSERT_TRUE(GetNamedPipeClientProcessId(server, &pid));
+  EXPECT_EQ(pi.dwProcessId, pid);
+  DWORD session = 0;
+  ASSERT_TRUE(ProcessIdToSessionId(pid, &session));
+  EXPECT_EQ(2u, session);
+  BOOL ok;
+  DWORD error;
+  EXPECT_EQ("hello", ReadAll(server, 512, &ok, &error));
+  ASSERT_TRUE(WriteText(server, std::string("O\0K\0\0\0", 6)));
+  EXPECT_EQ(206u, proctest::WaitForExitCode(pi.hProcess));
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+}
+
+TEST_F(PipeTest, ClientOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "starting a client as another user needs root";
+  proctest::PlaceChild(root_, "child.exe");
+  HANDLE server = Server();
+  ASSERT_NE(INVALID_HANDLE_VALUE, server);
+  // The root itself is open to the other user: the pipe's own protection must refuse it.
+  ASSERT_EQ(0, chmod(root_.dir().c_str(), 0755));
+  ASSERT_EQ(0, chmod((root_.dir() + "/run").c_str(), 0755));
+  PROCESS_INFORMATION pi = proctest::Start(u"C:\\child.exe pipe \\\\.\\pipe\\pipetest hello nobody");
+  ASSERT_NE(nullptr, pi.hProcess);
+  EXPECT_EQ(100u + ERROR_ACCESS_DENIED, proctest::WaitForExitCode(pi.hProcess));
+  // The instance is still free for the server's own user.
+  EXPECT_NE(INVALID_HANDLE_VALUE, Client());
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
 }
 
 }  // namespace
