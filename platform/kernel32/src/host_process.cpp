@@ -262,7 +262,7 @@ int WaitReadable(const std::vector<int> &fds, int timeoutMs) {
   }
 }
 
-void CloseFd(int fd) {
+void CloseDescriptor(int fd) {
   if (fd >= 0) close(fd);
 }
 

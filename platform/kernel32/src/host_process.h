@@ -57,7 +57,7 @@ void DrainWakeFd(int fd);
 // poll() over |fds| for readability; returns the index of a ready descriptor, -1 on timeout.
 // |timeoutMs| < 0 waits without limit.
 int WaitReadable(const std::vector<int> &fds, int timeoutMs);
-void CloseFd(int fd);
+void CloseDescriptor(int fd);
 
 // Run-time files (named objects' bookkeeping): no fsync, readers never see a torn file.
 bool WriteRuntimeFile(const std::string &path, const std::string &data);

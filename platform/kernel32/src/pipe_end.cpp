@@ -25,8 +25,8 @@ constexpr size_t kPacketData = 64 * 1024 - 1;
 struct PipeConnection {
   explicit PipeConnection(int fd) : fd(fd), wakeFd(host::MakeWakeFd()) {}
   ~PipeConnection() {
-    host::CloseFd(fd);
-    host::CloseFd(wakeFd);
+    host::CloseDescriptor(fd);
+    host::CloseDescriptor(wakeFd);
   }
   void Close(bool notifyPeer) {
     if (notifyPeer) host::SendPacket(fd, kDisconnected, nullptr, 0);
@@ -50,8 +50,8 @@ struct PipeListener {
       : fd(fd), wakeFd(host::MakeWakeFd()), path(folder + "/" + name) {}
   ~PipeListener() {
     Close();
-    host::CloseFd(fd);
-    host::CloseFd(wakeFd);
+    host::CloseDescriptor(fd);
+    host::CloseDescriptor(wakeFd);
   }
   void Unlink() {
     if (!unlinked) host::RemoveFile(path);
@@ -72,7 +72,7 @@ struct PendingPipeOp {
   enum class Kind { kConnect, kRead };
   PendingPipeOp(Kind kind, OVERLAPPED *overlapped, void *buffer, DWORD size)
       : kind(kind), overlapped(overlapped), buffer(buffer), size(size), cancelFd(host::MakeWakeFd()) {}
-  ~PendingPipeOp() { host::CloseFd(cancelFd); }
+  ~PendingPipeOp() { host::CloseDescriptor(cancelFd); }
   // The first completion wins; the waiting thread is told to go.
   bool Complete(DWORD error, DWORD bytes) {
     std::lock_guard<std::mutex> lock(mutex);

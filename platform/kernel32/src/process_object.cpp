@@ -28,7 +28,7 @@ class ProcessWatcher {
     auto it = known_.find(pid);
     if (it != known_.end()) {
       if (auto state = it->second.lock(); state && state->startTime == startTime) {
-        if (pidfd >= 0 && pidfd != state->pidfd) host::CloseFd(pidfd);
+        if (pidfd >= 0 && pidfd != state->pidfd) host::CloseDescriptor(pidfd);
         return state;
       }
     }
@@ -142,7 +142,7 @@ class ChildThreadObject : public Waitable {
 
 }  // namespace
 
-ProcessState::~ProcessState() { host::CloseFd(pidfd); }
+ProcessState::~ProcessState() { host::CloseDescriptor(pidfd); }
 
 ProcessHandleObject::~ProcessHandleObject() { ProcessWatcher::Get().Wake(); }
 
@@ -201,7 +201,7 @@ HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwPr
     int pidfd = host::OpenPidfd(static_cast<int>(dwProcessId));
     // Checked again with the pidfd open: it now holds this very process.
     if (!host::IsProcessRunning(static_cast<int>(dwProcessId), entry.startTime)) {
-      host::CloseFd(pidfd);
+      host::CloseDescriptor(pidfd);
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }

@@ -1,4 +1,3 @@
-<<<<<<< HEAD
 # Fixture modules and programs of the kernel32 tests, built into ${WIN_MODULE_DIR}.
 set(fixtures ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures)
 
@@ -20,14 +19,3 @@ target_link_libraries(fixture_foreign_host PRIVATE dl)
 win_warnings(fixture_foreign_host)
 
 set(WIN_TEST_DEPENDS fixture_fault fixture_refuse fixture_probe fixture_loader fixture_needs fixture_foreign_host)
-=======
-# The child program of the process and pipe tests; tests copy it into their machine root.
-add_executable(kernel32_child ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/child_main.cpp)
-target_link_libraries(kernel32_child PRIVATE kernel32)
-target_include_directories(kernel32_child PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-win_warnings(kernel32_child)
-if(TARGET kernel32_child)
-  # The test binary is made after this file is read.
-  cmake_language(DEFER CALL add_dependencies kernel32_tests kernel32_child)
-endif()
->>>>>>> 7a8740f (Processes: CreateProcessW with Windows program search, child start-up, exit codes, termination, psapi enumeration and sessions)

@@ -21,7 +21,7 @@ namespace proctest {
 inline void PlaceChild(const wintest::TestRoot &root, const std::string &relUnderC) {
   std::filesystem::path to = root.HostPath(relUnderC);
   std::filesystem::create_directories(to.parent_path());
-  std::filesystem::copy_file(wintest::BuildPath("bin/kernel32_child"), to,
+  std::filesystem::copy_file(wintest::BuildPath("modules/child.exe"), to,
                              std::filesystem::copy_options::overwrite_existing);
   chmod(to.c_str(), 0755);
 }

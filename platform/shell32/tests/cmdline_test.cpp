@@ -88,7 +88,7 @@ TEST(CommandLineToArgvWTest, EmptyLineAndBadArguments) {
 TEST(CommandLineToArgvWTest, GetCommandLineRebuildsHostArguments) {
   wintest::TestRoot root;
   std::vector<std::string> args = {"report", "C:\\host.txt", "a b", "c\"d", "e\\", "", "f\\\"g", "\\\\", "tab\there", "x"};
-  std::string program = wintest::BuildPath("bin/kernel32_child");
+  std::string program = wintest::BuildPath("modules/child.exe");
   std::vector<char *> argv{program.data()};
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
