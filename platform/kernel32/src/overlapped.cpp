@@ -1,5 +1,6 @@
 // Overlapped I/O: completion records in OVERLAPPED, GetOverlappedResult and cancellation.
 #include "ioapiset.h"
+#include "synchapi.h"
 #include "pipe_internal.h"
 #include "winplat/handles.h"
 
@@ -37,9 +38,13 @@ HANDLE EventOf(const OVERLAPPED *overlapped) {
 }
 
 void SetCompletionEvent(HANDLE event, bool signalled) {
-  // TODO(sync): SetEvent / ResetEvent once the event objects are there.
-  (void)event;
-  (void)signalled;
+  // The caller's last error is not the event's business.
+  DWORD error = GetLastError();
+  if (signalled)
+    SetEvent(event);
+  else
+    ResetEvent(event);
+  SetLastError(error);
 }
 
 }  // namespace

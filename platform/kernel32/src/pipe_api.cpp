@@ -12,6 +12,7 @@
 #include "process_internal.h"
 #include "winplat/process.h"
 #include "winplat/root.h"
+#include "winplat/security.h"
 
 namespace winplat {
 namespace {
@@ -22,11 +23,11 @@ std::atomic<unsigned> g_instanceSeq{0};
 
 std::string NewInstanceId() { return std::to_string(host::CurrentPid()) + "-" + std::to_string(++g_instanceSeq); }
 
-// Whether users other than the creator may open the pipe.
-bool OpenToOtherUsers(const SECURITY_ATTRIBUTES *attributes) {
-  // TODO(sync): follow winplat::HostModeForSecurity, the policy of every named object.
-  (void)attributes;
-  return false;
+// Whether users other than the creator may open the pipe: the policy of every named object.
+bool OpenToOtherUsers(const SECURITY_ATTRIBUTES *attributes, bool *valid) {
+  unsigned mode = 0600;
+  *valid = HostModeForSecurity(attributes, &mode);
+  return (mode & 0066) != 0;
 }
 
 class FolderLock {
@@ -136,7 +137,12 @@ HANDLE WINAPI CreateNamedPipeW(LPCWSTR lpName, DWORD dwOpenMode, DWORD dwPipeMod
   wanted.pipeType = type;
   wanted.maxInstances = nMaxInstances;
   wanted.defaultTimeout = nDefaultTimeOut ? nDefaultTimeOut : kDefaultPipeTimeout;
-  wanted.everyone = OpenToOtherUsers(lpSecurityAttributes);
+  bool validSecurity;
+  wanted.everyone = OpenToOtherUsers(lpSecurityAttributes, &validSecurity);
+  if (!validSecurity) {
+    SetLastError(ERROR_INVALID_SECURITY_DESCR);
+    return INVALID_HANDLE_VALUE;
+  }
   wanted.ownerUid = host::CurrentUid();
 
   const std::string folder = PipeFolder(name);

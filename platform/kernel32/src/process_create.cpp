@@ -239,9 +239,9 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
   entry.uid = host::CurrentUid();
   WriteProcessEntry(entry);
 
-  auto state = TrackProcess(entry.pid, entry.startTime, true, started.pidfd);
-  lpProcessInformation->hProcess = InsertHandle(std::make_shared<ProcessHandleObject>(state, PROCESS_ALL_ACCESS));
-  lpProcessInformation->hThread = InsertChildThreadHandle(state);
+  auto process = TrackProcess(entry.pid, entry.startTime, true, started.pidfd);
+  lpProcessInformation->hProcess = InsertHandle(process, PROCESS_ALL_ACCESS);
+  lpProcessInformation->hThread = InsertChildThreadHandle(process);
   lpProcessInformation->dwProcessId = entry.pid;
   lpProcessInformation->dwThreadId = entry.pid;
   return TRUE;

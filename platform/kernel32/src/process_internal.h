@@ -51,41 +51,36 @@ struct StartupBlock {
 };
 const StartupBlock &Startup();
 
-// Shared state of one process, behind every handle to it in this process.
-class ProcessState {
+// One process, shared by every handle to it in this process (each handle keeps its own access
+// rights in the handle table). Signalled when the process has ended.
+class ProcessObject : public Waitable {
  public:
-  ProcessState(DWORD pid, uint64_t startTime, bool child, int pidfd) : pid(pid), startTime(startTime), child(child), pidfd(pidfd) {}
-  ~ProcessState();
+  ProcessObject(DWORD pid, uint64_t startTime, bool child, int pidfd)
+      : Waitable(ObjectKind::Process), pid(pid), startTime(startTime), child(child), pidfd(pidfd) {}
+  ~ProcessObject() override;
+  bool IsSignaled(DWORD) override { return ended; }
   const DWORD pid;
-  const uint64_t startTime;
-  const bool child;  // ours to reap
-  const int pidfd;   // -1 without pidfd support
+  const uint64_t startTime;  // with the pid, names one process for its whole life
+  const bool child;          // ours to reap
+  const int pidfd;           // -1 without pidfd support
   // Under WaitLock().
   bool ended = false;
   DWORD exitCode = STILL_ACTIVE;
 };
 
-// The state for a process: shared with the handles already open to it, else made (and
+// The object for a process: shared with the handles already open to it, else made (and
 // watched until it ends).
-std::shared_ptr<ProcessState> TrackProcess(DWORD pid, uint64_t startTime, bool child, int pidfd);
-std::shared_ptr<ProcessState> FindTrackedProcess(DWORD pid, uint64_t startTime);
-
-// A process handle; each handle keeps its own access rights.
-class ProcessHandleObject : public Waitable {
- public:
-  ProcessHandleObject(std::shared_ptr<ProcessState> state, DWORD access)
-      : Waitable(ObjectKind::Process), state(std::move(state)), access(access) {}
-  ~ProcessHandleObject() override;
-  bool IsSignaled(DWORD) override { return state->ended; }
-  const std::shared_ptr<ProcessState> state;
-  const DWORD access;
-};
+std::shared_ptr<ProcessObject> TrackProcess(DWORD pid, uint64_t startTime, bool child, int pidfd);
+std::shared_ptr<ProcessObject> FindTrackedProcess(DWORD pid, uint64_t startTime);
+// The calling process (never signalled).
+std::shared_ptr<ProcessObject> SelfProcess();
 
 // PROCESS_INFORMATION.hThread of a started child: signalled when the child ends.
-HANDLE InsertChildThreadHandle(std::shared_ptr<ProcessState> state);
+HANDLE InsertChildThreadHandle(std::shared_ptr<ProcessObject> process);
 
-// The handle's object, nullptr for the pseudo handle; false (ERROR_INVALID_HANDLE or
-// ERROR_ACCESS_DENIED set) when |handle| is no process handle or lacks every right of |anyOf|.
-bool ResolveProcessHandle(HANDLE handle, DWORD anyOf, std::shared_ptr<ProcessHandleObject> *out);
+// The handle's process (the pseudo handle gives the calling process); false (ERROR_INVALID_HANDLE
+// or ERROR_ACCESS_DENIED set) when |handle| is no process handle or holds none of the rights
+// |anyOf| (|allOf|: all of them).
+bool ResolveProcessHandle(HANDLE handle, DWORD rights, bool allOf, std::shared_ptr<ProcessObject> *out);
 
 }  // namespace winplat

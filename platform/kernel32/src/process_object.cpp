@@ -23,7 +23,7 @@ class ProcessWatcher {
     return *watcher;
   }
 
-  std::shared_ptr<ProcessState> Track(DWORD pid, uint64_t startTime, bool child, int pidfd) {
+  std::shared_ptr<ProcessObject> Track(DWORD pid, uint64_t startTime, bool child, int pidfd) {
     std::lock_guard<std::mutex> lock(lock_);
     auto it = known_.find(pid);
     if (it != known_.end()) {
@@ -32,7 +32,7 @@ class ProcessWatcher {
         return state;
       }
     }
-    auto state = std::make_shared<ProcessState>(pid, startTime, child, pidfd);
+    auto state = std::make_shared<ProcessObject>(pid, startTime, child, pidfd);
     known_[pid] = state;
     watched_.push_back(state);
     if (!started_) {
@@ -43,7 +43,7 @@ class ProcessWatcher {
     return state;
   }
 
-  std::shared_ptr<ProcessState> Find(DWORD pid, uint64_t startTime) {
+  std::shared_ptr<ProcessObject> Find(DWORD pid, uint64_t startTime) {
     std::lock_guard<std::mutex> lock(lock_);
     auto it = known_.find(pid);
     if (it == known_.end()) return nullptr;
@@ -51,14 +51,12 @@ class ProcessWatcher {
     return state && state->startTime == startTime ? state : nullptr;
   }
 
-  void Wake() { host::SignalWakeFd(wakeFd_); }
-
  private:
   ProcessWatcher() : wakeFd_(host::MakeWakeFd()) {}
 
   void Run() {
     for (;;) {
-      std::vector<std::shared_ptr<ProcessState>> snapshot;
+      std::vector<std::shared_ptr<ProcessObject>> snapshot;
       {
         std::lock_guard<std::mutex> lock(lock_);
         // Another parent's process nobody holds a handle to any more is no longer watched.
@@ -81,7 +79,7 @@ class ProcessWatcher {
     }
   }
 
-  void CheckEnded(const std::shared_ptr<ProcessState> &s) {
+  void CheckEnded(const std::shared_ptr<ProcessObject> &s) {
     DWORD code;
     if (s->child) {
       int status;
@@ -109,27 +107,22 @@ class ProcessWatcher {
   }
 
   std::mutex lock_;
-  std::map<DWORD, std::weak_ptr<ProcessState>> known_;
-  std::vector<std::shared_ptr<ProcessState>> watched_;
+  std::map<DWORD, std::weak_ptr<ProcessObject>> known_;
+  std::vector<std::shared_ptr<ProcessObject>> watched_;
   bool started_ = false;
   const int wakeFd_;
 };
-
-std::shared_ptr<ProcessState> SelfState() {
-  static auto self = std::make_shared<ProcessState>(static_cast<DWORD>(host::CurrentPid()),
-                                                    host::ProcessStartTime(host::CurrentPid()), false, -1);
-  return self;
-}
 
 // The main thread of a process this one started (PROCESS_INFORMATION.hThread): signalled when
 // the process ends. Its id is the process id, as the host's main thread has it.
 class ChildThreadObject : public Waitable {
  public:
-  explicit ChildThreadObject(std::shared_ptr<ProcessState> state) : Waitable(ObjectKind::Other), state_(std::move(state)) {}
-  bool IsSignaled(DWORD) override { return state_->ended; }
+  explicit ChildThreadObject(std::shared_ptr<ProcessObject> process)
+      : Waitable(ObjectKind::Other), process_(std::move(process)) {}
+  bool IsSignaled(DWORD) override { return process_->ended; }
 
  private:
-  std::shared_ptr<ProcessState> state_;
+  std::shared_ptr<ProcessObject> process_;
 };
 
 [[noreturn]] void EndSelf(UINT exitCode, bool runExitHandlers) {
@@ -142,33 +135,38 @@ class ChildThreadObject : public Waitable {
 
 }  // namespace
 
-ProcessState::~ProcessState() { host::CloseDescriptor(pidfd); }
+ProcessObject::~ProcessObject() { host::CloseDescriptor(pidfd); }
 
-ProcessHandleObject::~ProcessHandleObject() { ProcessWatcher::Get().Wake(); }
+std::shared_ptr<ProcessObject> SelfProcess() {
+  static auto *self = new std::shared_ptr<ProcessObject>(std::make_shared<ProcessObject>(
+      static_cast<DWORD>(host::CurrentPid()), host::ProcessStartTime(host::CurrentPid()), false, -1));
+  return *self;
+}
 
-std::shared_ptr<ProcessState> TrackProcess(DWORD pid, uint64_t startTime, bool child, int pidfd) {
+std::shared_ptr<ProcessObject> TrackProcess(DWORD pid, uint64_t startTime, bool child, int pidfd) {
   return ProcessWatcher::Get().Track(pid, startTime, child, pidfd);
 }
 
-std::shared_ptr<ProcessState> FindTrackedProcess(DWORD pid, uint64_t startTime) {
+std::shared_ptr<ProcessObject> FindTrackedProcess(DWORD pid, uint64_t startTime) {
   return ProcessWatcher::Get().Find(pid, startTime);
 }
 
-HANDLE InsertChildThreadHandle(std::shared_ptr<ProcessState> state) {
-  return InsertHandle(std::make_shared<ChildThreadObject>(std::move(state)));
+HANDLE InsertChildThreadHandle(std::shared_ptr<ProcessObject> process) {
+  return InsertHandle(std::make_shared<ChildThreadObject>(std::move(process)));
 }
 
-bool ResolveProcessHandle(HANDLE handle, DWORD anyOf, std::shared_ptr<ProcessHandleObject> *out) {
+bool ResolveProcessHandle(HANDLE handle, DWORD rights, bool allOf, std::shared_ptr<ProcessObject> *out) {
   if (handle == CurrentProcessPseudoHandle()) {
-    *out = nullptr;
+    *out = SelfProcess();
     return true;
   }
-  auto object = LookupHandleAs<ProcessHandleObject>(handle, ObjectKind::Process);
+  DWORD granted = 0;
+  auto object = std::dynamic_pointer_cast<ProcessObject>(LookupHandle(handle, &granted));
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  if (anyOf && !(object->access & anyOf)) {
+  if (rights && (allOf ? (granted & rights) != rights : !(granted & rights))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
@@ -185,8 +183,7 @@ HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwPr
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (dwProcessId == static_cast<DWORD>(host::CurrentPid()))
-    return InsertHandle(std::make_shared<ProcessHandleObject>(SelfState(), dwDesiredAccess));
+  if (dwProcessId == static_cast<DWORD>(host::CurrentPid())) return InsertHandle(SelfProcess(), dwDesiredAccess);
   ProcessEntry entry;
   if (!ReadRunningProcessEntry(dwProcessId, &entry)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -196,8 +193,8 @@ HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwPr
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  auto state = FindTrackedProcess(dwProcessId, entry.startTime);
-  if (!state) {
+  auto process = FindTrackedProcess(dwProcessId, entry.startTime);
+  if (!process) {
     int pidfd = host::OpenPidfd(static_cast<int>(dwProcessId));
     // Checked again with the pidfd open: it now holds this very process.
     if (!host::IsProcessRunning(static_cast<int>(dwProcessId), entry.startTime)) {
@@ -205,50 +202,44 @@ HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwPr
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
-    state = TrackProcess(dwProcessId, entry.startTime, false, pidfd);
+    process = TrackProcess(dwProcessId, entry.startTime, false, pidfd);
   }
-  return InsertHandle(std::make_shared<ProcessHandleObject>(state, dwDesiredAccess));
+  return InsertHandle(process, dwDesiredAccess);
 }
 
 DWORD WINAPI GetProcessId(HANDLE Process) {
-  std::shared_ptr<ProcessHandleObject> object;
-  if (!ResolveProcessHandle(Process, 0, &object)) return 0;
-  return object ? object->state->pid : static_cast<DWORD>(host::CurrentPid());
+  std::shared_ptr<ProcessObject> process;
+  return ResolveProcessHandle(Process, 0, false, &process) ? process->pid : 0;
 }
 
 BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
-  std::shared_ptr<ProcessHandleObject> object;
-  if (!ResolveProcessHandle(hProcess, PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION, &object))
+  std::shared_ptr<ProcessObject> process;
+  if (!ResolveProcessHandle(hProcess, PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION, false, &process))
     return FALSE;
   if (!lpExitCode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!object) {
-    *lpExitCode = STILL_ACTIVE;
-    return TRUE;
-  }
   std::lock_guard<std::mutex> lock(WaitLock());
-  *lpExitCode = object->state->ended ? object->state->exitCode : STILL_ACTIVE;
+  *lpExitCode = process->ended ? process->exitCode : STILL_ACTIVE;
   return TRUE;
 }
 
 BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode) {
-  std::shared_ptr<ProcessHandleObject> object;
-  if (!ResolveProcessHandle(hProcess, PROCESS_TERMINATE, &object)) return FALSE;
-  if (!object || object->state->pid == static_cast<DWORD>(host::CurrentPid())) EndSelf(uExitCode, false);
-  const ProcessState &s = *object->state;
+  std::shared_ptr<ProcessObject> process;
+  if (!ResolveProcessHandle(hProcess, PROCESS_TERMINATE, false, &process)) return FALSE;
+  if (process->pid == static_cast<DWORD>(host::CurrentPid())) EndSelf(uExitCode, false);
   bool ended;
   {
     std::lock_guard<std::mutex> lock(WaitLock());
-    ended = s.ended;
+    ended = process->ended;
   }
-  if (ended || !host::IsProcessRunning(static_cast<int>(s.pid), s.startTime)) {
+  if (ended || !host::IsProcessRunning(static_cast<int>(process->pid), process->startTime)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  WriteExitRecord(s.pid, s.startTime, uExitCode);
-  if (!host::KillProcess(static_cast<int>(s.pid), s.pidfd)) {
+  WriteExitRecord(process->pid, process->startTime, uExitCode);
+  if (!host::KillProcess(static_cast<int>(process->pid), process->pidfd)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

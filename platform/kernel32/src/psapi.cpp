@@ -13,14 +13,9 @@ const HMODULE kMainModuleOfOtherProcess = reinterpret_cast<HMODULE>(static_cast<
 
 // The image path of the process behind |handle|, which must carry both query and read rights.
 bool ProcessImage(HANDLE handle, HMODULE module, wstring *image) {
-  std::shared_ptr<ProcessHandleObject> object;
-  if (!ResolveProcessHandle(handle, 0, &object)) return false;
-  const DWORD needed = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
-  if (object && (object->access & needed) != needed) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  if (!object || object->state->pid == static_cast<DWORD>(host::CurrentPid())) {
+  std::shared_ptr<ProcessObject> process;
+  if (!ResolveProcessHandle(handle, PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, true, &process)) return false;
+  if (process->pid == static_cast<DWORD>(host::CurrentPid())) {
     // TODO(modules): name the process's other loaded modules too.
     if (module && module != kMainModuleOfOtherProcess) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -34,7 +29,7 @@ bool ProcessImage(HANDLE handle, HMODULE module, wstring *image) {
     return false;
   }
   ProcessEntry entry;
-  if (!ReadRunningProcessEntry(object->state->pid, &entry) || entry.startTime != object->state->startTime) {
+  if (!ReadRunningProcessEntry(process->pid, &entry) || entry.startTime != process->startTime) {
     SetLastError(ERROR_PARTIAL_COPY);
     return false;
   }

@@ -354,6 +354,36 @@ TEST_F(PipeTest, OverlappedConnectAndRead) {
   EXPECT_EQ(50u, bytes);
 }
 
+TEST_F(PipeTest, OverlappedConnectSetsTheEvent) {
+  HANDLE server = Server(PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED);
+  ASSERT_NE(INVALID_HANDLE_VALUE, server);
+  HANDLE event = CreateEventW(nullptr, FALSE, TRUE, nullptr);  // auto-reset, set: the connect resets it
+  ASSERT_NE(nullptr, event);
+  OVERLAPPED ov{};
+  ov.hEvent = event;
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(ConnectNamedPipe(server, &ov));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_IO_PENDING), GetLastError());
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(event, 30));
+  HANDLE client = Client();
+  ASSERT_NE(INVALID_HANDLE_VALUE, client);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 5000));
+  DWORD bytes = 1;
+  EXPECT_TRUE(GetOverlappedResult(server, &ov, &bytes, FALSE));
+  EXPECT_EQ(0u, bytes);
+
+  // A cancelled connect sets the event too.
+  HANDLE second = Server(PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, kMessagePipe, 1, u"\\\\.\\pipe\\second");
+  ASSERT_NE(INVALID_HANDLE_VALUE, second);
+  EXPECT_FALSE(ConnectNamedPipe(second, &ov));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_IO_PENDING), GetLastError());
+  EXPECT_TRUE(CancelIoEx(second, &ov));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 5000));
+  EXPECT_FALSE(GetOverlappedResult(second, &ov, &bytes, FALSE));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_OPERATION_ABORTED), GetLastError());
+  CloseHandle(event);
+}
+
 TEST_F(PipeTest, CancelledConnect) {
   HANDLE server = Server(PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED);
   ASSERT_NE(INVALID_HANDLE_VALUE, server);

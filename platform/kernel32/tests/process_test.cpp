@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include "process_helpers.h"
 #include "psapi.h"
@@ -257,6 +258,36 @@ TEST_F(ProcessTest, OpenAndEnumerateRunningPrograms) {
   SetLastError(0xdeadbeef);
   EXPECT_EQ(nullptr, OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 0));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+}
+
+TEST_F(ProcessTest, WaitsOnProcessAndThreadHandles) {
+  PROCESS_INFORMATION pi = Start(std::u16string(u"\"") + kChild + u"\" sleep");
+  ASSERT_NE(nullptr, pi.hProcess);
+  started_.push_back(pi.hProcess);
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(pi.hProcess, 0));
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(pi.hThread, 20));
+
+  // Waiting needs SYNCHRONIZE; another handle to the same process sees the same end.
+  HANDLE noSync = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pi.dwProcessId);
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(noSync, 0));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  HANDLE waiter = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pi.dwProcessId);
+  ASSERT_NE(nullptr, waiter);
+
+  DWORD result = WAIT_FAILED;
+  std::thread t([&] { result = WaitForSingleObject(waiter, INFINITE); });
+  ASSERT_TRUE(TerminateProcess(pi.hProcess, 42));
+  t.join();
+  EXPECT_EQ(WAIT_OBJECT_0, result);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(waiter, &code));
+  EXPECT_EQ(42u, code);
+  HANDLE both[2] = {pi.hProcess, pi.hThread};
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, both, TRUE, 5000));
+  CloseHandle(noSync);
+  CloseHandle(waiter);
+  CloseHandle(pi.hThread);
 }
 
 TEST_F(ProcessTest, CurrentProcessPseudoHandle) {
