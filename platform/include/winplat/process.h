@@ -21,6 +21,12 @@ std::vector<wstring> SplitCommandLine(wstring_view commandLine);
 // quoted when it holds a blank or tab).
 wstring JoinCommandLine(const std::vector<wstring> &args);
 
+// Finds a program as CreateProcessW finds the first token of a command line: ".exe" added to a
+// name without extension, a bare name searched in the caller's program folder, the current
+// directory, System32, System, the Windows folder and the Windows PATH. ERROR_SUCCESS with the
+// full Windows path, else ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or ERROR_ACCESS_DENIED.
+DWORD FindProgram(wstring_view name, wstring *fullPath);
+
 // The session of the calling process (fixed at start: WINSESSION, else the root's "SessionId").
 DWORD CurrentSessionId();
 

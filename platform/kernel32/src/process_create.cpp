@@ -166,6 +166,14 @@ std::vector<std::string> ChildEnvironment(const wstring &commandLine, const wstr
 }
 
 }  // namespace
+
+DWORD FindProgram(wstring_view name, wstring *fullPath) {
+  MappedPath program;
+  DWORD error = name.empty() ? ERROR_FILE_NOT_FOUND : SearchProgram(WithDefaultExtension(wstring(name)), &program);
+  if (error == ERROR_SUCCESS && fullPath) *fullPath = program.full;
+  return error;
+}
+
 }  // namespace winplat
 
 using namespace winplat;
