@@ -1,8 +1,10 @@
 // Process enumeration (psapi): the running programs of the machine root and their image names.
 #include <algorithm>
+#include <vector>
 
 #include "host_process.h"
 #include "process_internal.h"
+#include "libloaderapi.h"
 #include "psapi.h"
 
 namespace winplat {
@@ -16,12 +18,17 @@ bool ProcessImage(HANDLE handle, HMODULE module, wstring *image) {
   std::shared_ptr<ProcessObject> process;
   if (!ResolveProcessHandle(handle, PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, true, &process)) return false;
   if (process->pid == static_cast<DWORD>(host::CurrentPid())) {
-    // TODO(modules): name the process's other loaded modules too.
-    if (module && module != kMainModuleOfOtherProcess) {
+    if (!module || module == GetModuleHandleW(nullptr)) {
+      *image = SelfEntry().image;
+      return true;
+    }
+    std::vector<WCHAR> path(32768);
+    DWORD n = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0 || n >= path.size()) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;
     }
-    *image = SelfEntry().image;
+    *image = wstring(path.data(), n);
     return true;
   }
   if (module && module != kMainModuleOfOtherProcess) {
@@ -76,7 +83,11 @@ BOOL WINAPI EnumProcessModules(HANDLE hProcess, HMODULE *lphModule, DWORD cb, LP
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (cb >= sizeof(HMODULE)) lphModule[0] = kMainModuleOfOtherProcess;
+  // Only the program itself is listed, which is all a caller asking for the name needs.
+  std::shared_ptr<ProcessObject> process;
+  ResolveProcessHandle(hProcess, 0, false, &process);
+  const bool self = process && process->pid == static_cast<DWORD>(host::CurrentPid());
+  if (cb >= sizeof(HMODULE)) lphModule[0] = self ? GetModuleHandleW(nullptr) : kMainModuleOfOtherProcess;
   *lpcbNeeded = sizeof(HMODULE);
   return TRUE;
 }

@@ -293,6 +293,19 @@ TEST_F(ProcessTest, WaitsOnProcessAndThreadHandles) {
 TEST_F(ProcessTest, CurrentProcessPseudoHandle) {
   HANDLE self = GetCurrentProcess();
   EXPECT_EQ(GetCurrentProcessId(), GetProcessId(self));
+  HMODULE module = nullptr;
+  DWORD needed = 0;
+  ASSERT_TRUE(EnumProcessModules(self, &module, sizeof module, &needed));
+  EXPECT_EQ(GetModuleHandleW(nullptr), module);
+  WCHAR name[MAX_PATH], expected[MAX_PATH];
+  ASSERT_NE(0u, GetModuleBaseNameW(self, module, name, MAX_PATH));
+  EXPECT_EQ(std::u16string(u"kernel32_tests"), name);
+  // Another module of this process is named by its file.
+  HMODULE kernel = GetModuleHandleW(u"kernel32.dll");
+  ASSERT_NE(nullptr, kernel);
+  ASSERT_NE(0u, GetModuleFileNameExW(self, kernel, name, MAX_PATH));
+  ASSERT_NE(0u, GetModuleFileNameW(kernel, expected, MAX_PATH));
+  EXPECT_EQ(std::u16string(expected), name);
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeProcess(self, &code));
   EXPECT_EQ(static_cast<DWORD>(STILL_ACTIVE), code);

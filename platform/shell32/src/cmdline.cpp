@@ -3,6 +3,7 @@
 
 #include "errhandlingapi.h"
 #include "heapapi.h"
+#include "libloaderapi.h"
 #include "processthreadsapi.h"
 #include "shellapi.h"
 #include "winplat/process.h"
@@ -16,8 +17,10 @@ LPWSTR *WINAPI CommandLineToArgvW(LPCWSTR lpCmdLine, int *pNumArgs) {
   }
   std::vector<wstring> args;
   if (!lpCmdLine || !*lpCmdLine) {
-    // TODO(modules): the program's full path from GetModuleFileNameW.
-    args.push_back(SplitCommandLine(GetCommandLineW()).front());
+    // The program's full path.
+    std::vector<WCHAR> path(32768);
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    args.push_back(n && n < path.size() ? wstring(path.data(), n) : SplitCommandLine(GetCommandLineW()).front());
   } else {
     args = SplitCommandLine(lpCmdLine);
   }

@@ -77,7 +77,9 @@ TEST(CommandLineToArgvWTest, EmptyLineAndBadArguments) {
   wintest::TestRoot root;
   auto args = Split(u"");
   ASSERT_EQ(1u, args.size());
-  EXPECT_FALSE(args[0].empty());
+  WCHAR program[MAX_PATH];
+  ASSERT_NE(0u, GetModuleFileNameW(nullptr, program, MAX_PATH));
+  EXPECT_EQ(std::u16string(program), args[0]);
   SetLastError(0xdeadbeef);
   EXPECT_EQ(nullptr, CommandLineToArgvW(u"a b", nullptr));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
