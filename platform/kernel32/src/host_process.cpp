@@ -92,7 +92,9 @@ bool Spawn(const SpawnRequest &request, SpawnResult *result) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &standard, nullptr);
     if (request.newProcessGroup) setpgid(0, 0);
     if (request.nullInput) {
       int fd = open("/dev/null", O_RDONLY);

@@ -34,6 +34,7 @@ std::vector<ProcessEntry> RunningProcessEntries();
 // Exit codes outlive the entry for a while, so that other processes' handles can read them.
 void WriteExitRecord(DWORD pid, uint64_t startTime, DWORD exitCode);
 bool ReadExitRecord(DWORD pid, uint64_t startTime, DWORD *exitCode);
+void RemoveExitRecord(DWORD pid, uint64_t startTime);
 
 // The calling process: its entry (made on first use in each root) and start-up facts.
 void EnsureSelfRegistered();

@@ -238,8 +238,10 @@ BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  // The code is recorded first, so whoever sees the end reads it.
   WriteExitRecord(process->pid, process->startTime, uExitCode);
   if (!host::KillProcess(static_cast<int>(process->pid), process->pidfd)) {
+    RemoveExitRecord(process->pid, process->startTime);
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -129,6 +129,11 @@ void WriteExitRecord(DWORD pid, uint64_t startTime, DWORD exitCode) {
   host::WriteRuntimeFile(ExitPath(pid), std::to_string(startTime) + " " + std::to_string(exitCode) + "\n");
 }
 
+void RemoveExitRecord(DWORD pid, uint64_t startTime) {
+  DWORD code;
+  if (ReadExitRecord(pid, startTime, &code)) host::RemoveFile(ExitPath(pid));
+}
+
 bool ReadExitRecord(DWORD pid, uint64_t startTime, DWORD *exitCode) {
   std::string text;
   if (!host::ReadWholeFile(ExitPath(pid), &text)) return false;

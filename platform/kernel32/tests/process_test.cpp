@@ -323,6 +323,12 @@ TEST(ProcessSessionTest, SessionsFromTheRootAndTheCreator) {
   EXPECT_EQ(3u, WTSGetActiveConsoleSessionId());
   ASSERT_TRUE(winplat::SetRootSetting("ConsoleSessionId", "5"));
   EXPECT_EQ(5u, WTSGetActiveConsoleSessionId());
+  // Programs look it up by name in "Kernel32.dll".
+  using ConsoleSession = DWORD(WINAPI *)();
+  auto lookedUp = reinterpret_cast<ConsoleSession>(
+      GetProcAddress(GetModuleHandleW(u"Kernel32.dll"), "WTSGetActiveConsoleSessionId"));
+  ASSERT_NE(nullptr, lookedUp);
+  EXPECT_EQ(5u, lookedUp());
 
   // A child inherits its creator's session unless WINSESSION names another.
   static const struct {
