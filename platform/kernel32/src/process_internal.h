@@ -32,9 +32,11 @@ bool ReadRunningProcessEntry(DWORD pid, ProcessEntry *out);
 // Every running process of the root, the caller included.
 std::vector<ProcessEntry> RunningProcessEntries();
 // Exit codes outlive the entry for a while, so that other processes' handles can read them.
-void WriteExitRecord(DWORD pid, uint64_t startTime, DWORD exitCode);
-bool ReadExitRecord(DWORD pid, uint64_t startTime, DWORD *exitCode);
-void RemoveExitRecord(DWORD pid, uint64_t startTime);
+// |runtimeDir| is the RuntimeDir() of the root the process runs in (the watcher of ended
+// processes must not look the root up: a test may have moved on to another one).
+void WriteExitRecord(const std::string &runtimeDir, DWORD pid, uint64_t startTime, DWORD exitCode);
+bool ReadExitRecord(const std::string &runtimeDir, DWORD pid, uint64_t startTime, DWORD *exitCode);
+void RemoveExitRecord(const std::string &runtimeDir, DWORD pid, uint64_t startTime);
 
 // The calling process: its entry (made on first use in each root) and start-up facts.
 void EnsureSelfRegistered();
@@ -56,14 +58,20 @@ const StartupBlock &Startup();
 // rights in the handle table). Signalled when the process has ended.
 class ProcessObject : public Waitable {
  public:
-  ProcessObject(DWORD pid, uint64_t startTime, bool child, int pidfd)
-      : Waitable(ObjectKind::Process), pid(pid), startTime(startTime), child(child), pidfd(pidfd) {}
+  ProcessObject(DWORD pid, uint64_t startTime, bool child, int pidfd, std::string runtimeDir)
+      : Waitable(ObjectKind::Process),
+        pid(pid),
+        startTime(startTime),
+        child(child),
+        pidfd(pidfd),
+        runtimeDir(std::move(runtimeDir)) {}
   ~ProcessObject() override;
   bool IsSignaled(DWORD) override { return ended; }
   const DWORD pid;
   const uint64_t startTime;  // with the pid, names one process for its whole life
   const bool child;          // ours to reap
   const int pidfd;           // -1 without pidfd support
+  const std::string runtimeDir;
   // Under WaitLock().
   bool ended = false;
   DWORD exitCode = STILL_ACTIVE;

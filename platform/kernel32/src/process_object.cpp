@@ -7,6 +7,7 @@
 
 #include "host_process.h"
 #include "process_internal.h"
+#include "winplat/root.h"
 
 namespace winplat {
 namespace {
@@ -32,7 +33,7 @@ class ProcessWatcher {
         return state;
       }
     }
-    auto state = std::make_shared<ProcessObject>(pid, startTime, child, pidfd);
+    auto state = std::make_shared<ProcessObject>(pid, startTime, child, pidfd, RuntimeDir());
     known_[pid] = state;
     watched_.push_back(state);
     if (!started_) {
@@ -84,14 +85,14 @@ class ProcessWatcher {
     if (s->child) {
       int status;
       if (!host::ReapChild(static_cast<int>(s->pid), &status)) return;
-      if (!ReadExitRecord(s->pid, s->startTime, &code)) {
+      if (!ReadExitRecord(s->runtimeDir, s->pid, s->startTime, &code)) {
         code = host::ExitCodeFromStatus(status);
-        WriteExitRecord(s->pid, s->startTime, code);
+        WriteExitRecord(s->runtimeDir, s->pid, s->startTime, code);
       }
     } else {
       if (host::IsProcessRunning(static_cast<int>(s->pid), s->startTime)) return;
       bool recorded = false;
-      for (int waited = 0; !(recorded = ReadExitRecord(s->pid, s->startTime, &code)) && waited < kExitRecordWaitMs;
+      for (int waited = 0; !(recorded = ReadExitRecord(s->runtimeDir, s->pid, s->startTime, &code)) && waited < kExitRecordWaitMs;
            waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (!recorded) code = 0;
@@ -127,7 +128,8 @@ class ChildThreadObject : public Waitable {
 
 [[noreturn]] void EndSelf(UINT exitCode, bool runExitHandlers) {
   ProcessEntry self = SelfEntry();
-  if (Startup().fromParent || ReadRunningProcessEntry(self.pid, nullptr)) WriteExitRecord(self.pid, self.startTime, exitCode);
+  if (Startup().fromParent || ReadRunningProcessEntry(self.pid, nullptr))
+    WriteExitRecord(RuntimeDir(), self.pid, self.startTime, exitCode);
   std::fflush(nullptr);
   if (runExitHandlers) std::exit(static_cast<int>(exitCode & 0xFF));
   _Exit(static_cast<int>(exitCode & 0xFF));
@@ -139,7 +141,7 @@ ProcessObject::~ProcessObject() { host::CloseDescriptor(pidfd); }
 
 std::shared_ptr<ProcessObject> SelfProcess() {
   static auto *self = new std::shared_ptr<ProcessObject>(std::make_shared<ProcessObject>(
-      static_cast<DWORD>(host::CurrentPid()), host::ProcessStartTime(host::CurrentPid()), false, -1));
+      static_cast<DWORD>(host::CurrentPid()), host::ProcessStartTime(host::CurrentPid()), false, -1, std::string()));
   return *self;
 }
 
@@ -239,9 +241,9 @@ BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode) {
     return FALSE;
   }
   // The code is recorded first, so whoever sees the end reads it.
-  WriteExitRecord(process->pid, process->startTime, uExitCode);
+  WriteExitRecord(process->runtimeDir, process->pid, process->startTime, uExitCode);
   if (!host::KillProcess(static_cast<int>(process->pid), process->pidfd)) {
-    RemoveExitRecord(process->pid, process->startTime);
+    RemoveExitRecord(process->runtimeDir, process->pid, process->startTime);
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

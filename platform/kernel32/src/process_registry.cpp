@@ -18,7 +18,9 @@ constexpr long kExitRecordSeconds = 60;
 
 std::string ProcessesDir() { return RuntimeDir() + "/processes"; }
 std::string EntryPath(DWORD pid) { return ProcessesDir() + "/" + std::to_string(pid); }
-std::string ExitPath(DWORD pid) { return EntryPath(pid) + ".exit"; }
+std::string ExitPath(const std::string &runtimeDir, DWORD pid) {
+  return runtimeDir + "/processes/" + std::to_string(pid) + ".exit";
+}
 
 std::string FormatEntry(const ProcessEntry &e) {
   std::ostringstream out;
@@ -124,19 +126,19 @@ std::vector<ProcessEntry> RunningProcessEntries() {
   return out;
 }
 
-void WriteExitRecord(DWORD pid, uint64_t startTime, DWORD exitCode) {
-  if (!host::MakeRuntimeDir(ProcessesDir(), true)) return;
-  host::WriteRuntimeFile(ExitPath(pid), std::to_string(startTime) + " " + std::to_string(exitCode) + "\n");
+void WriteExitRecord(const std::string &runtimeDir, DWORD pid, uint64_t startTime, DWORD exitCode) {
+  // Into the register's folder only if it is there: a root that is gone is not made again.
+  host::WriteRuntimeFile(ExitPath(runtimeDir, pid), std::to_string(startTime) + " " + std::to_string(exitCode) + "\n");
 }
 
-void RemoveExitRecord(DWORD pid, uint64_t startTime) {
+void RemoveExitRecord(const std::string &runtimeDir, DWORD pid, uint64_t startTime) {
   DWORD code;
-  if (ReadExitRecord(pid, startTime, &code)) host::RemoveFile(ExitPath(pid));
+  if (ReadExitRecord(runtimeDir, pid, startTime, &code)) host::RemoveFile(ExitPath(runtimeDir, pid));
 }
 
-bool ReadExitRecord(DWORD pid, uint64_t startTime, DWORD *exitCode) {
+bool ReadExitRecord(const std::string &runtimeDir, DWORD pid, uint64_t startTime, DWORD *exitCode) {
   std::string text;
-  if (!host::ReadWholeFile(ExitPath(pid), &text)) return false;
+  if (!host::ReadWholeFile(ExitPath(runtimeDir, pid), &text)) return false;
   std::istringstream in(text);
   uint64_t start = 0;
   unsigned long code = 0;

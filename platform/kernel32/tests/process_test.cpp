@@ -28,6 +28,7 @@ class ProcessTest : public ::testing::Test {
   void TearDown() override {
     for (HANDLE h : started_) {
       TerminateProcess(h, 0);
+      WaitForSingleObject(h, 10000);
       CloseHandle(h);
     }
   }
