@@ -1,6 +1,7 @@
 // Named pipes.
 #pragma once
 
+#include "fileapi.h"
 #include "windef.h"
 #include "winerror.h"
 #include "winnt.h"
@@ -10,12 +11,6 @@
 #define PIPE_ACCESS_OUTBOUND 0x00000002
 #define PIPE_ACCESS_DUPLEX 0x00000003
 #define FILE_FLAG_FIRST_PIPE_INSTANCE 0x00080000
-#ifndef FILE_FLAG_OVERLAPPED
-#define FILE_FLAG_OVERLAPPED 0x40000000
-#endif
-#ifndef FILE_FLAG_WRITE_THROUGH
-#define FILE_FLAG_WRITE_THROUGH 0x80000000
-#endif
 
 // dwPipeMode.
 #define PIPE_TYPE_BYTE 0x00000000

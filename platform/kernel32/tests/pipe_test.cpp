@@ -18,9 +18,6 @@
 
 namespace {
 
-using pipetest::OpenClient;
-using pipetest::Read;
-using pipetest::Write;
 using pipetest::WriteText;
 
 constexpr char16_t kName[] = u"\\\\.\\pipe\\pipetest";
@@ -35,7 +32,7 @@ class PipeTest : public ::testing::Test {
     return h;
   }
   HANDLE Client(DWORD access = GENERIC_READ | GENERIC_WRITE, DWORD flags = 0, LPCWSTR name = kName) {
-    HANDLE h = OpenClient(name, access, flags);
+    HANDLE h = CreateFileW(name, access, 0, nullptr, OPEN_EXISTING, flags, nullptr);
     if (h != INVALID_HANDLE_VALUE) handles_.push_back(h);
     return h;
   }
@@ -54,7 +51,7 @@ std::string ReadAll(HANDLE h, DWORD size, BOOL *ok, DWORD *error) {
   std::string buffer(size, '\0');
   DWORD got = 0xdeadbeef;
   SetLastError(0xdeadbeef);
-  *ok = Read(h, buffer.data(), size, &got);
+  *ok = ReadFile(h, buffer.data(), size, &got, nullptr);
   *error = *ok ? ERROR_SUCCESS : GetLastError();
   buffer.resize(got == 0xdeadbeef ? 0 : got);
   return buffer;
@@ -292,7 +289,7 @@ TEST_F(PipeTest, FlushWaitsUntilTheClientHasRead) {
   ASSERT_NE(INVALID_HANDLE_VALUE, client);
   ASSERT_TRUE(WriteText(server, "reply"));
   std::atomic<bool> flushed{false};
-  std::thread flusher([&] { flushed = pipetest::Flush(server); });
+  std::thread flusher([&] { flushed = FlushFileBuffers(server); });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(flushed);
   BOOL ok;
@@ -338,7 +335,7 @@ TEST_F(PipeTest, OverlappedConnectAndRead) {
   char buffer[64];
   OVERLAPPED readOv{};
   SetLastError(0xdeadbeef);
-  EXPECT_FALSE(Read(server, buffer, sizeof buffer, &bytes, &readOv));
+  EXPECT_FALSE(ReadFile(server, buffer, sizeof buffer, &bytes, &readOv));
   EXPECT_EQ(static_cast<DWORD>(ERROR_IO_PENDING), GetLastError());
   ASSERT_TRUE(WriteText(client, "request"));
   EXPECT_TRUE(GetOverlappedResult(server, &readOv, &bytes, TRUE));
@@ -346,7 +343,7 @@ TEST_F(PipeTest, OverlappedConnectAndRead) {
   // A message longer than the buffer completes with ERROR_MORE_DATA.
   ASSERT_TRUE(WriteText(client, std::string(80, 'z')));
   SetLastError(0xdeadbeef);
-  EXPECT_FALSE(Read(server, buffer, 50, &bytes, &readOv));
+  EXPECT_FALSE(ReadFile(server, buffer, 50, &bytes, &readOv));
   DWORD started = GetLastError();
   EXPECT_TRUE(started == ERROR_MORE_DATA || started == ERROR_IO_PENDING) << started;
   EXPECT_FALSE(GetOverlappedResult(server, &readOv, &bytes, TRUE));

@@ -1,4 +1,3 @@
 # The child program of the process and pipe tests (child.exe); tests copy it into their root.
 win_program(kernel32_child NAME child.exe SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/child_main.cpp)
-target_include_directories(kernel32_child PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 list(APPEND WIN_TEST_DEPENDS kernel32_child)

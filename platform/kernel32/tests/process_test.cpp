@@ -9,7 +9,6 @@
 
 #include "process_helpers.h"
 #include "psapi.h"
-#include "winplat/path.h"
 #include "winplat/root.h"
 #include "windows.h"
 #include "wintest/test_root.h"
@@ -103,7 +102,7 @@ TEST_F(ProcessTest, FindsProgramsAsWindowsDoes) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    winplat::SetCurrentDirectoryPath(c.directory ? c.directory : u"C:\\");
+    ASSERT_TRUE(SetCurrentDirectoryW(c.directory ? c.directory : u"C:\\"));
     SetLastError(0xdeadbeef);
     PROCESS_INFORMATION pi = Start(c.commandLine, nullptr, nullptr, c.application);
     if (c.error != ERROR_SUCCESS) {
@@ -114,7 +113,7 @@ TEST_F(ProcessTest, FindsProgramsAsWindowsDoes) {
     ASSERT_NE(nullptr, pi.hProcess) << GetLastError();
     EXPECT_EQ(c.exitCode, WaitForExitCode(Keep(pi)));
   }
-  winplat::SetCurrentDirectoryPath(u"C:\\");
+  ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\"));
   SetLastError(0xdeadbeef);
   EXPECT_EQ(nullptr, Start(std::u16string(u"\"") + kChild + u"\" exit 5", u"C:\\Nowhere").hProcess);
   EXPECT_EQ(static_cast<DWORD>(ERROR_DIRECTORY), GetLastError());

@@ -1,10 +1,9 @@
 // ShellExecuteW and ShellExecuteExW: programs, documents, folders and URLs.
 #include "errhandlingapi.h"
+#include "fileapi.h"
 #include "handleapi.h"
-#include "host_files.h"
 #include "processthreadsapi.h"
 #include "shellexec_private.h"
-#include "winplat/path.h"
 #include "winplat/process.h"
 #include "winplat/root.h"
 
@@ -42,14 +41,14 @@ bool HasExtension(const wstring &path, std::initializer_list<const char16_t *> e
 
 // Whether the file or folder |path| exists (|parentExists|: its folder does).
 bool Exists(const wstring &path, bool *folder, bool *parentExists) {
-  winplat::MappedPath mapped;
-  *parentExists = false;
-  if (winplat::MapWindowsPath(path.c_str(), &mapped) != ERROR_SUCCESS) return false;
-  size_t slash = mapped.host.find_last_of('/');
-  *parentExists = slash != std::string::npos && host::KindOf(mapped.host.substr(0, slash)) == host::FileKind::kFolder;
-  host::FileKind kind = host::KindOf(mapped.host);
-  *folder = kind == host::FileKind::kFolder;
-  return kind != host::FileKind::kMissing;
+  size_t sep = path.find_last_of(u"\\/");
+  DWORD parent = sep == wstring::npos ? INVALID_FILE_ATTRIBUTES
+                                      : GetFileAttributesW(path.substr(0, sep == 2 ? 3 : sep).c_str());
+  *parentExists = parent != INVALID_FILE_ATTRIBUTES && (parent & FILE_ATTRIBUTE_DIRECTORY);
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  *folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+  return true;
 }
 
 // Finds what |file| names: a URL, or a file or folder taken relative to |directory| (else the
@@ -62,14 +61,21 @@ bool ResolveTarget(const wstring &file, const wstring &directory, Target *target
   }
   const bool absolute = (file.size() >= 3 && file[1] == u':' && IsSeparator(file[2])) ||
                         (!file.empty() && IsSeparator(file[0]));
-  wstring base = directory.empty() ? winplat::CurrentDirectory() : directory;
+  wstring base = directory;
+  if (base.empty()) {
+    WCHAR current[MAX_PATH];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH, current);
+    if (n > 0 && n < MAX_PATH) base.assign(current, n);
+  }
   wstring path = absolute ? file : (base.empty() || IsSeparator(base.back()) ? base : base + u"\\") + file;
-  winplat::MappedPath mapped;
+  WCHAR full[MAX_PATH * 4];
+  DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 4, full, nullptr);
+  if (n > 0 && n < MAX_PATH * 4) path.assign(full, n);
   bool folder = false, parentExists = false;
-  if (winplat::MapWindowsPath(path.c_str(), &mapped) == ERROR_SUCCESS && Exists(path, &folder, &parentExists)) {
-    target->path = mapped.full;
+  if (Exists(path, &folder, &parentExists)) {
+    target->path = path;
     target->folder = folder;
-    target->program = !folder && HasExtension(mapped.full, {u".exe", u".com"});
+    target->program = !folder && HasExtension(path, {u".exe", u".com"});
     return true;
   }
   // A program may be named without its extension; a bare name is also searched for.

@@ -5,7 +5,6 @@
 #include "../../kernel32/tests/process_helpers.h"
 #include "shellapi.h"
 #include "windows.h"
-#include "winplat/path.h"
 #include "winplat/root.h"
 #include "wintest/test_root.h"
 
@@ -99,7 +98,7 @@ TEST_F(ShellExecuteTest, OpensThroughTheClassesOfTheRegistry) {
       {"URL scheme", u"open", u"myproto://host/a b?c=1", nullptr, "url.txt", "myproto://host/a b?c=1", ""},
       {"folder", nullptr, u"C:\\Docs\\Sub Folder", nullptr, "folder.txt", "C:\\Docs\\Sub Folder", ""},
   };
-  winplat::SetCurrentDirectoryPath(u"C:\\Docs");
+  ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\Docs"));
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(root_.HostPath(c.report));
