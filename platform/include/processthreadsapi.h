@@ -167,7 +167,9 @@ static_assert(sizeof(PROCESS_INFORMATION) == 24, "PROCESS_INFORMATION layout");
 
 // A program is an executable file in the machine root under its Windows name. The child gets
 // the root, its Windows command line (GetCommandLineW), the current directory, the start-up
-// information, the environment block and the session of its creator.
+// information, the environment block and the session of its creator. CREATE_SUSPENDED and
+// debugging are refused (ERROR_NOT_SUPPORTED); no handles are inherited. ExitProcess and
+// TerminateProcess give the whole exit code, a return from main its low eight bits.
 WINBASEAPI BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
                                       LPSECURITY_ATTRIBUTES lpProcessAttributes,
                                       LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
