@@ -7,6 +7,7 @@
 
 #include "host_objects.h"
 #include "sync_private.h"
+#include "winplat/process.h"
 #include "winplat/root.h"
 #include "winplat/security.h"
 #include "winplat/text.h"
@@ -35,17 +36,6 @@ struct ParsedName {
   std::string path;
   wstring name;  // after the namespace prefix
 };
-
-// The session of this process: the root's SessionId.
-DWORD RootSessionId() {
-  std::string text = RootSetting("SessionId", "1");
-  unsigned long id = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9' || id > 65535) return 1;
-    id = id * 10 + static_cast<unsigned long>(c - '0');
-  }
-  return text.empty() ? 1 : static_cast<DWORD>(id);
-}
 
 uint64_t Fnv1a(wstring_view s) {
   uint64_t h = 1469598103934665603ull;
@@ -86,7 +76,7 @@ DWORD ParseName(LPCWSTR text, ParsedName *out) {
     name.remove_prefix(7);
   } else {
     if (name.substr(0, 6) == u"Local\\") name.remove_prefix(6);
-    ns = "Session" + std::to_string(RootSessionId());
+    ns = "Session" + std::to_string(CurrentSessionId());
   }
   if (name.empty()) return ERROR_INVALID_NAME;
   if (name.find(u'\\') != wstring_view::npos) return ERROR_PATH_NOT_FOUND;
