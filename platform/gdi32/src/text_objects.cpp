@@ -91,16 +91,6 @@ HFONT CreateStockFont(int stockIndex) {
   return made[stockIndex];
 }
 
-int GetFontObject(HGDIOBJ font, int size, void *buffer) {
-  LOGFONTW lf;
-  if (!LogFontOf(font, &lf)) return 0;
-  if (!buffer) return sizeof(LOGFONTW);
-  if (size <= 0) return 0;
-  int n = size < static_cast<int>(sizeof lf) ? size : static_cast<int>(sizeof lf);
-  std::memcpy(buffer, &lf, n);
-  return n;
-}
-
 }  // namespace winplat::gdi
 
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW *lplf) {

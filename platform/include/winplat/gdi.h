@@ -82,7 +82,4 @@ namespace winplat::gdi {
 // Stock fonts (SYSTEM_FONT, DEFAULT_GUI_FONT, ANSI_VAR_FONT ...) are made by the text code
 // when GetStockObject first asks for one.
 HFONT CreateStockFont(int stockIndex);
-// GetObjectW of a font: copies at most |size| bytes of its LOGFONTW to |buffer| (none when it is
-// null) and answers the count, sizeof(LOGFONTW) for a null buffer, 0 when |font| is no font.
-int GetFontObject(HGDIOBJ font, int size, void *buffer);
 }  // namespace winplat::gdi

@@ -1,0 +1,39 @@
+// DrawText internals: prefix handling, line breaking and ellipses over a text-measuring function.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "windows.h"
+
+namespace user32::drawtext {
+
+// Fills |cumulative|[i] with the extent of the first i + 1 units of |s| (|n| entries).
+using MeasureFn = std::function<void(const WCHAR *s, int n, int *cumulative)>;
+
+struct Options {
+  UINT format = 0;
+  int width = 0;     // of the formatting rectangle
+  int tabWidth = 0;  // pixels between tab stops (DT_EXPANDTABS)
+};
+
+struct Line {
+  std::u16string text;  // as drawn (ellipsis applied)
+  int width = 0;
+  int prefix = -1;       // index in |text| of the underlined character, -1 for none
+  size_t sourceEnd = 0;  // units of the prefix-processed text consumed through this line
+};
+
+// '&' marks the next character (underlined); "&&" is a literal '&'. Returns the text without the
+// marks and the index of the last marked character (-1 for none).
+std::u16string StripPrefixes(std::u16string_view text, int *prefixIndex);
+
+// Extents of a line with tabs expanded from its start when |o| asks for it.
+std::vector<int> LineExtents(const std::u16string &s, const Options &o, const MeasureFn &measure);
+
+// Splits |text| (prefixes already stripped, |prefix| the marked index) into the lines DrawText
+// shows: hard breaks unless DT_SINGLELINE, word breaks with DT_WORDBREAK, ellipses.
+std::vector<Line> BreakLines(const std::u16string &text, int prefix, const Options &o, const MeasureFn &measure);
+
+}  // namespace user32::drawtext
