@@ -24,9 +24,9 @@ int CharAdvance(FontInstance &font, uint32_t c) {
 }  // namespace
 
 BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
-  TextGuard lock(TextLock());
   DcText dc;
   if (!LoadDcText(hdc, &dc)) return FALSE;
+  TextGuard lock(TextLock());
   if (!lptm) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -44,9 +44,9 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
 }
 
 int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
-  TextGuard lock(TextLock());
   DcText dc;
   if (!LoadDcText(hdc, &dc)) return 0;
+  TextGuard lock(TextLock());
   const winplat::wstring &name = dc.font->choice.faceName;
   if (!lpName) return static_cast<int>(name.size()) + 1;
   if (c <= 0) {
@@ -61,9 +61,9 @@ int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
 
 BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, int nMaxExtent, LPINT lpnFit,
                                   LPINT lpnDx, LPSIZE lpSize) {
-  TextGuard lock(TextLock());
   DcText dc;
   if (!LoadDcText(hdc, &dc)) return FALSE;
+  TextGuard lock(TextLock());
   if (cchString < 0 || (cchString > 0 && !lpszString) || !lpSize) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -91,9 +91,9 @@ BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR lpString, int c, LPSIZE lpsz) {
 }
 
 BOOL WINAPI GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer) {
-  TextGuard lock(TextLock());
   DcText dc;
   if (!LoadDcText(hdc, &dc)) return FALSE;
+  TextGuard lock(TextLock());
   if (iLast < iFirst || !lpBuffer) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -107,9 +107,9 @@ BOOL WINAPI GetCharWidthW(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer) {
 }
 
 BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, LPABC lpABC) {
-  TextGuard lock(TextLock());
   DcText dc;
   if (!LoadDcText(hdc, &dc)) return FALSE;
+  TextGuard lock(TextLock());
   if (wLast < wFirst || !lpABC) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -31,6 +31,7 @@ bool LoadDcText(HDC dc, DcText *out) {
   }
   LOGFONTW lf;
   if (!LogFontOf(out->state.font, &lf)) lf = DefaultLogFont();
+  std::lock_guard<std::recursive_mutex> lock(TextLock());
   out->font = RealizeFont(lf, out->scaleX, out->scaleY);
   if (!out->font) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -67,9 +68,10 @@ using namespace gdi32::text;
 namespace winplat::gdi {
 
 HFONT CreateStockFont(int stockIndex) {
+  static std::mutex madeLock;
   static HFONT made[DEFAULT_GUI_FONT + 1] = {};
   if (stockIndex < OEM_FIXED_FONT || stockIndex > DEFAULT_GUI_FONT || stockIndex == DEFAULT_PALETTE) return nullptr;
-  std::lock_guard<std::recursive_mutex> lock(TextLock());
+  std::lock_guard<std::mutex> lock(madeLock);
   if (made[stockIndex]) return made[stockIndex];
   LOGFONTW lf;
   switch (stockIndex) {

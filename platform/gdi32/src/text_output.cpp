@@ -38,7 +38,6 @@ bool Antialiased(HDC hdc, BYTE quality) {
 
 BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT *lprect, LPCWSTR lpString, UINT c,
                         const INT *lpDx) {
-  std::lock_guard<std::recursive_mutex> lock(TextLock());
   DcText dc;
   if (!LoadDcText(hdc, &dc)) return FALSE;
   if ((c > 0 && !lpString) || c > 0x7FFFFFFF) {
@@ -53,6 +52,18 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT *lprect,
   if ((options & ETO_OPAQUE) && haveRect) gdi::FillDeviceRect(hdc, box, st.bkColor);
   if (c == 0) return TRUE;
 
+  POINT ref{x, y};
+  if (st.textAlign & TA_UPDATECP) {
+    ref = st.currentPosition;
+  } else {
+    gdi::LogicalToDevice(hdc, &ref, 1);
+  }
+  RECT limit{-(1 << 24), -(1 << 24), 1 << 24, 1 << 24};
+  if (auto surface = gdi::SurfaceOfDC(hdc)) limit = RECT{0, 0, surface->width, surface->height};
+  if ((options & ETO_CLIPPED) && haveRect) limit = Intersect(limit, box);
+  const bool antialias = Antialiased(hdc, font.logfont.lfQuality);
+
+  std::unique_lock<std::recursive_mutex> lock(TextLock());
   std::vector<int> dx;
   if (lpDx) {
     const size_t step = (options & ETO_PDY) ? 2 : 1;
@@ -62,12 +73,6 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT *lprect,
   const bool rtl = (options & ETO_RTLREADING) || (st.textAlign & TA_RTLREADING);
   TextLayout layout = LayoutText(font, lpString, c, rtl, lpDx ? dx.data() : nullptr);
 
-  POINT ref{x, y};
-  if (st.textAlign & TA_UPDATECP) {
-    ref = st.currentPosition;
-  } else {
-    gdi::LogicalToDevice(hdc, &ref, 1);
-  }
   // In a mirrored DC left and right alignment swap on the device.
   const bool mirrored = (st.layout & LAYOUT_RTL) != 0;
   UINT horizontal = st.textAlign & TA_CENTER;
@@ -80,25 +85,20 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT *lprect,
   const double cs = std::cos(font.angle), sn = std::sin(font.angle);
   const double ox = ref.x + along * cs + down * sn, oy = ref.y - along * sn + down * cs;
 
-  RECT limit{-(1 << 24), -(1 << 24), 1 << 24, 1 << 24};
-  if (auto surface = gdi::SurfaceOfDC(hdc)) limit = RECT{0, 0, surface->width, surface->height};
-  if ((options & ETO_CLIPPED) && haveRect) limit = Intersect(limit, box);
+  const double ascent = font.tm.tmAscent, descent = font.tm.tmDescent;
+  const bool upright = std::fabs(sn) < 1e-9 && cs > 0;
+  CoverageMask back, mask;
+  if (st.bkMode == OPAQUE && !upright) RasterizeBox(ox, oy, font.angle, 0, -ascent, width, descent, limit, &back);
+  RasterizeText(font, layout, ox, oy, antialias, limit, &mask);
+  lock.unlock();
 
-  if (st.bkMode == OPAQUE) {
-    const double ascent = font.tm.tmAscent, descent = font.tm.tmDescent;
-    if (std::fabs(sn) < 1e-9 && cs > 0) {
-      RECT cell{static_cast<LONG>(std::lround(ox)), static_cast<LONG>(std::lround(oy - ascent)),
-                static_cast<LONG>(std::lround(ox + width)), static_cast<LONG>(std::lround(oy + descent))};
-      cell = Intersect(cell, limit);
-      if (cell.right > cell.left && cell.bottom > cell.top) gdi::FillDeviceRect(hdc, cell, st.bkColor);
-    } else {
-      CoverageMask back;
-      RasterizeBox(ox, oy, font.angle, 0, -ascent, width, descent, limit, &back);
-      if (!back.Empty()) gdi::BlendCoverage(hdc, back.box, back.data.data(), back.stride, st.bkColor);
-    }
+  if (st.bkMode == OPAQUE && upright) {
+    RECT cell{static_cast<LONG>(std::lround(ox)), static_cast<LONG>(std::lround(oy - ascent)),
+              static_cast<LONG>(std::lround(ox + width)), static_cast<LONG>(std::lround(oy + descent))};
+    cell = Intersect(cell, limit);
+    if (cell.right > cell.left && cell.bottom > cell.top) gdi::FillDeviceRect(hdc, cell, st.bkColor);
   }
-  CoverageMask mask;
-  RasterizeText(font, layout, ox, oy, Antialiased(hdc, font.logfont.lfQuality), limit, &mask);
+  if (!back.Empty()) gdi::BlendCoverage(hdc, back.box, back.data.data(), back.stride, st.bkColor);
   if (!mask.Empty()) gdi::BlendCoverage(hdc, mask.box, mask.data.data(), mask.stride, st.textColor);
 
   if (st.textAlign & TA_UPDATECP) {

@@ -14,7 +14,9 @@
 
 namespace gdi32::text {
 
-// Every FreeType, HarfBuzz and font-cache call runs under this lock.
+// Every FreeType, HarfBuzz and font-cache call runs under this lock. It is never held while
+// calling into the raster core (DC state, object table, blending), so the two never wait on
+// each other.
 std::recursive_mutex &TextLock();
 
 enum class FaceFamily { Sans, Serif, Mono, Cjk };
@@ -74,6 +76,8 @@ class FontInstance {
   size_t FaceFor(uint32_t codePoint);
   // Unrotated glyph bitmaps with the origin at (0, 0), cached.
   const ft::GlyphBitmap *CachedGlyph(size_t faceIndex, unsigned glyph, bool antialias);
+  // Empties a full glyph cache; cached glyphs stay valid until the next call.
+  void TrimGlyphCache();
 
   std::vector<std::unique_ptr<FaceSlot>> slots_;
   std::vector<FaceFamily> fallbackFamilies_;
@@ -97,7 +101,7 @@ struct DcText {
   int LogicalX(int device) const;
   int LogicalY(int device) const;
 };
-// False (last error ERROR_INVALID_HANDLE) for a bad DC.
+// False (last error ERROR_INVALID_HANDLE) for a bad DC. Takes the text lock only to realise the font.
 bool LoadDcText(HDC dc, DcText *out);
 
 // Realises |lf| for a DC whose transform makes one logical unit |scaleX| x |scaleY| device pixels.

@@ -71,6 +71,7 @@ void Allocate(const RECT &box, CoverageMask *mask) {
 void RasterizeText(FontInstance &font, const TextLayout &layout, double x, double y, bool antialias,
                    const RECT &limit, CoverageMask *mask) {
   *mask = CoverageMask();
+  font.TrimGlyphCache();
   const double c = std::cos(font.angle), s = std::sin(font.angle);
   const bool turned = std::fabs(s) > 1e-9 || c < 0;
   struct Piece {

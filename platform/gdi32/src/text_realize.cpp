@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kDefaultCellHeight = 16;  // lfHeight 0
 constexpr size_t kCachedInstances = 48;
+constexpr size_t kCachedGlyphs = 2048;
 constexpr double kPi = 3.14159265358979323846;
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
@@ -120,6 +121,10 @@ const ft::GlyphBitmap *FontInstance::CachedGlyph(size_t faceIndex, unsigned glyp
   ft::GlyphBitmap bitmap;
   if (!slot->face->Render(glyph, 0, 0, options, &bitmap)) bitmap = ft::GlyphBitmap();
   return &(glyphs_[key] = std::move(bitmap));
+}
+
+void FontInstance::TrimGlyphCache() {
+  if (glyphs_.size() >= kCachedGlyphs) glyphs_.clear();
 }
 
 LOGFONTW DefaultLogFont() {
