@@ -12,6 +12,7 @@ namespace {
 constexpr int kDefaultCellHeight = 16;  // lfHeight 0
 constexpr size_t kCachedInstances = 48;
 constexpr size_t kCachedGlyphs = 2048;
+constexpr double kLargestPpem = 3000;
 constexpr double kPi = 3.14159265358979323846;
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
@@ -179,6 +180,10 @@ std::shared_ptr<FontInstance> RealizeFont(const LOGFONTW &lf, double scaleX, dou
     double width = std::max(1.0, std::round(std::fabs(static_cast<double>(lf.lfWidth)) * scaleX));
     font->ppemX = width * t.unitsPerEm / t.avgCharWidth;
   }
+  // Sizes past what any page needs are held at a size the glyph bitmaps can afford.
+  font->ppemX = std::min(font->ppemX, kLargestPpem);
+  font->ppemY = std::min(font->ppemY, kLargestPpem);
+  if (cellHeight > kLargestPpem) cellHeight = std::round(kLargestPpem * cellUnits / t.unitsPerEm);
   if (!slot->face->SetPixelSize(font->ppemX, font->ppemY)) return nullptr;
   slot->shaper = std::make_unique<hb::ShapingFont>(slot->face->handle());
   if (slot->syntheticBold) slot->emboldenPx = std::max(1, Round(font->ppemY / 24));

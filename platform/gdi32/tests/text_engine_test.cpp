@@ -267,6 +267,20 @@ TEST_F(TextEngineTest, UnderlineAndStrikeOutSpanTheText) {
   EXPECT_LE(font->underlineOffset + font->underlineSize, font->tm.tmDescent);
 }
 
+TEST_F(TextEngineTest, AbsurdSizesAreHeldAtALargestSize) {
+  for (LONG height : {-100000000L, 100000000L, -1L, 1L}) {
+    SCOPED_TRACE(height);
+    LOGFONTW lf = MakeLogFont(u"Arial", height);
+    lf.lfWidth = height > 1 ? 50000000 : 0;
+    auto font = RealizeFont(lf, 1, 1);
+    ASSERT_TRUE(font);
+    EXPECT_GE(font->tm.tmHeight, 1);
+    EXPECT_LE(font->tm.tmHeight, 4000);
+    TextLayout layout = Layout(*font, u"W");
+    EXPECT_LE(layout.width, 20000);
+  }
+}
+
 TEST_F(TextEngineTest, SyntheticStylesWidenAndSlant) {
   // The CJK face has no bold or italic file: both are made from its outlines.
   auto regular = Font(u"SimSun", -16);
