@@ -112,6 +112,7 @@ std::vector<Line> BreakLines(const std::u16string &text, int prefix, const Optio
   const bool wrap = !single && (f & DT_WORDBREAK);
   const bool ellipsis = (f & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) != 0;
   std::vector<Line> lines;
+  if (text.empty()) return lines;
   auto emit = [&](size_t start, size_t end, size_t consumed) {
     Line line;
     line.text = text.substr(start, end - start);
