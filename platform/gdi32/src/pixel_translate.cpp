@@ -97,6 +97,14 @@ void PixelTranslator::Row(int y, int x0, const int *xs, int count, uint8_t *work
     return;
   }
   const uint8_t *row = source_.Row(y);
+  if (mode_ == Mode::kRaw && sbpp == 8) {
+    for (int i = 0; i < count; ++i) work[i] = row[xs[i]];
+    return;
+  }
+  if (mode_ == Mode::kRaw && sbpp == 32) {
+    for (int i = 0; i < count; ++i) std::memcpy(work + static_cast<size_t>(i) * 4, row + static_cast<size_t>(xs[i]) * 4, 4);
+    return;
+  }
   if (mode_ == Mode::kRaw && sbpp >= 8) {
     int bytes = sbpp / 8;
     for (int i = 0; i < count; ++i) std::memcpy(work + static_cast<size_t>(i) * bytes, row + static_cast<size_t>(xs[i]) * bytes, bytes);

@@ -2,6 +2,8 @@
 // styles and widths, ROP2 mixes, hatch and pattern brushes, brush origins, pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "gdi_test_util.h"
@@ -111,6 +113,49 @@ TEST_F(DrawTest, WidePenRectangleAndLine) {
     EXPECT_EQ(Hex(kBlack), Hex(c.At(x, 7))) << x;
     EXPECT_EQ(Hex(kWhite), Hex(c.At(x, 8))) << x;
   }
+}
+
+TEST_F(DrawTest, InsideFramePenStaysInTheBox) {
+  static const struct {
+    int style;
+    int left;  // leftmost inked column for a box starting at x = 4
+  } cases[] = {{PS_INSIDEFRAME, 4}, {PS_SOLID, 3}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.style);
+    Canvas c(16, 16);
+    c.Fill(kWhite);
+    Tools t(c.dc(), CreatePen(k.style, 3, kBlack), static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+    ASSERT_TRUE(Rectangle(c.dc(), 4, 4, 12, 12));
+    int left = 99;
+    for (int x = 0; x < 16; ++x)
+      if (c.At(x, 8) == kBlack) left = std::min(left, x);
+    EXPECT_EQ(k.left, left);
+    EXPECT_EQ(Hex(kBlack), Hex(c.At(k.left + 2, 8)));
+    EXPECT_EQ(Hex(kWhite), Hex(c.At(k.left + 3, 8)));
+  }
+}
+
+TEST_F(DrawTest, PaletteIndexColours) {
+  LOGPALETTE *lp = static_cast<LOGPALETTE *>(malloc(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY)));
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 2;
+  lp->palPalEntry[0] = PALETTEENTRY{10, 20, 30, 0};
+  lp->palPalEntry[1] = PALETTEENTRY{40, 50, 60, 0};
+  HPALETTE palette = CreatePalette(lp);
+  free(lp);
+  ASSERT_NE(nullptr, palette);
+  Canvas c(2, 1);
+  EXPECT_EQ(GetStockObject(DEFAULT_PALETTE), SelectPalette(c.dc(), palette, FALSE));
+  EXPECT_EQ(0u, RealizePalette(c.dc()));
+  SetPixel(c.dc(), 0, 0, PALETTEINDEX(1));
+  EXPECT_EQ(Hex(RGB(40, 50, 60)), Hex(c.At(0, 0)));
+  SetPixel(c.dc(), 1, 0, PALETTERGB(1, 2, 3));
+  EXPECT_EQ(Hex(RGB(1, 2, 3)), Hex(c.At(1, 0)));
+  PALETTEENTRY e[3] = {};
+  EXPECT_EQ(2u, GetPaletteEntries(palette, 0, 3, e));
+  EXPECT_EQ(40, e[1].peRed);
+  EXPECT_EQ(palette, SelectPalette(c.dc(), static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE));
+  EXPECT_TRUE(DeleteObject(palette));
 }
 
 TEST_F(DrawTest, LinesLeaveOutTheirLastPoint) {

@@ -1,4 +1,4 @@
-// Every ternary raster operation against its truth table, on 1, 8, 24 and 32-bit surfaces,
+// Every ternary raster operation against its truth table, on 1/4/8/16/24/32-bit surfaces,
 // through BitBlt with a source DC and a DIB pattern brush; PatBlt's pattern-only operations.
 #include <gtest/gtest.h>
 
@@ -91,7 +91,7 @@ TEST_P(Rop3Test, AllOperationsFollowTheirTruthTable) {
   DeleteObject(brush);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Rop3Test, ::testing::Values(1, 8, 24, 32),
+INSTANTIATE_TEST_SUITE_P(Formats, Rop3Test, ::testing::Values(1, 4, 8, 16, 24, 32),
                          [](const testing::TestParamInfo<int> &info) { return std::to_string(info.param) + "bpp"; });
 
 class PatBltTest : public ::testing::Test {
