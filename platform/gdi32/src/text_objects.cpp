@@ -1,5 +1,6 @@
 // Font objects: CreateFontIndirectW/CreateFontW, stock fonts, GetObjectW of a font, DC font state.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "text_private.h"
@@ -14,6 +15,14 @@ bool LogFontOf(HGDIOBJ font, LOGFONTW *lf) {
   if (!object) return false;
   *lf = object->logfont;
   return true;
+}
+
+int FontObject::GetObjectInfo(int size, void *out) const {
+  if (!out) return sizeof(LOGFONTW);
+  if (size <= 0) return 0;
+  int n = std::min<int>(size, sizeof(LOGFONTW));
+  std::memcpy(out, &logfont, n);
+  return n;
 }
 
 int DcText::LogicalX(int device) const { return static_cast<int>(std::lround(device / scaleX)); }

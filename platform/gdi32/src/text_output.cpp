@@ -10,10 +10,13 @@ namespace gdi = winplat::gdi;
 
 namespace {
 
-RECT DeviceRect(HDC hdc, const RECT &logical) {
+// A mirrored DC maps logical column x to device column (width - 1 - x): edges between pixels
+// land one column to the right of the mapped point.
+RECT DeviceRect(HDC hdc, const RECT &logical, bool mirrored) {
   POINT pts[2] = {{logical.left, logical.top}, {logical.right, logical.bottom}};
   gdi::LogicalToDevice(hdc, pts, 2);
-  return RECT{std::min(pts[0].x, pts[1].x), std::min(pts[0].y, pts[1].y), std::max(pts[0].x, pts[1].x),
+  const LONG shift = mirrored ? 1 : 0;
+  return RECT{std::min(pts[0].x, pts[1].x) + shift, std::min(pts[0].y, pts[1].y), std::max(pts[0].x, pts[1].x) + shift,
               std::max(pts[0].y, pts[1].y)};
 }
 
@@ -48,7 +51,8 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT *lprect,
   const gdi::TextState &st = dc.state;
   RECT box{0, 0, 0, 0};
   const bool haveRect = lprect && (options & (ETO_OPAQUE | ETO_CLIPPED));
-  if (haveRect) box = DeviceRect(hdc, *lprect);
+  const bool mirrored = (st.layout & LAYOUT_RTL) != 0;
+  if (haveRect) box = DeviceRect(hdc, *lprect, mirrored);
   if ((options & ETO_OPAQUE) && haveRect) gdi::FillDeviceRect(hdc, box, st.bkColor);
   if (c == 0) return TRUE;
 
@@ -58,6 +62,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT *lprect,
   } else {
     gdi::LogicalToDevice(hdc, &ref, 1);
   }
+  if (mirrored) ++ref.x;
   RECT limit{-(1 << 24), -(1 << 24), 1 << 24, 1 << 24};
   if (auto surface = gdi::SurfaceOfDC(hdc)) limit = RECT{0, 0, surface->width, surface->height};
   if ((options & ETO_CLIPPED) && haveRect) limit = Intersect(limit, box);
@@ -74,7 +79,6 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT *lprect,
   TextLayout layout = LayoutText(font, lpString, c, rtl, lpDx ? dx.data() : nullptr);
 
   // In a mirrored DC left and right alignment swap on the device.
-  const bool mirrored = (st.layout & LAYOUT_RTL) != 0;
   UINT horizontal = st.textAlign & TA_CENTER;
   if (mirrored && horizontal != TA_CENTER) horizontal = horizontal == TA_RIGHT ? TA_LEFT : TA_RIGHT;
   const double width = layout.width;
@@ -108,7 +112,8 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT *lprect,
     if (logicalHorizontal == TA_LEFT) move = width;
     if (logicalHorizontal == TA_RIGHT) move = -width;
     if (mirrored) move = -move;
-    POINT cp{static_cast<LONG>(std::lround(ref.x + move * cs)), static_cast<LONG>(std::lround(ref.y - move * sn))};
+    POINT cp{static_cast<LONG>(std::lround(ref.x + move * cs)) - (mirrored ? 1 : 0),
+             static_cast<LONG>(std::lround(ref.y - move * sn))};
     gdi::SetCurrentPositionDevice(hdc, cp);
   }
   return TRUE;

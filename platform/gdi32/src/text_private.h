@@ -88,6 +88,7 @@ class FontInstance {
 class FontObject : public winplat::gdi::GdiObject {
  public:
   explicit FontObject(const LOGFONTW &lf) : GdiObject(winplat::gdi::GdiKind::Font), logfont(lf) {}
+  int GetObjectInfo(int size, void *out) const override;
   LOGFONTW logfont;
 };
 // The LOGFONTW of font handle |font|; false when it is no font.
