@@ -14,12 +14,12 @@ struct FaceAlias {
 
 // Windows names first (in the order a font list shows them), then the names of the real faces.
 const FaceAlias kAliases[] = {
-    {u"Arial", FaceFamily::Sans, true},
+    {u"Arial", FaceFamily::SansCondensed, true},
     {u"Courier New", FaceFamily::Mono, true},
-    {u"Microsoft Sans Serif", FaceFamily::Sans, true},
-    {u"Segoe UI", FaceFamily::Sans, true},
-    {u"Tahoma", FaceFamily::Sans, true},
-    {u"Times New Roman", FaceFamily::Serif, true},
+    {u"Microsoft Sans Serif", FaceFamily::SansCondensed, true},
+    {u"Segoe UI", FaceFamily::SansCondensed, true},
+    {u"Tahoma", FaceFamily::SansCondensed, true},
+    {u"Times New Roman", FaceFamily::SerifCondensed, true},
     {u"Verdana", FaceFamily::Sans, true},
     {u"Consolas", FaceFamily::Mono, true},
     {u"Lucida Console", FaceFamily::Mono, true},
@@ -30,18 +30,20 @@ const FaceAlias kAliases[] = {
     {u"PMingLiU", FaceFamily::Cjk, true},
     {u"Gulim", FaceFamily::Cjk, true},
     {u"DejaVu Sans", FaceFamily::Sans, true},
+    {u"DejaVu Sans Condensed", FaceFamily::SansCondensed, true},
     {u"DejaVu Sans Mono", FaceFamily::Mono, true},
     {u"DejaVu Serif", FaceFamily::Serif, true},
+    {u"DejaVu Serif Condensed", FaceFamily::SerifCondensed, true},
     {u"WenQuanYi Micro Hei", FaceFamily::Cjk, true},
     // Substitutes and raster faces: matched, never listed.
-    {u"MS Shell Dlg", FaceFamily::Sans, false},
-    {u"MS Shell Dlg 2", FaceFamily::Sans, false},
-    {u"MS Sans Serif", FaceFamily::Sans, false},
-    {u"Helvetica", FaceFamily::Sans, false},
-    {u"System", FaceFamily::Sans, false},
-    {u"Small Fonts", FaceFamily::Sans, false},
-    {u"Times", FaceFamily::Serif, false},
-    {u"MS Serif", FaceFamily::Serif, false},
+    {u"MS Shell Dlg", FaceFamily::SansCondensed, false},
+    {u"MS Shell Dlg 2", FaceFamily::SansCondensed, false},
+    {u"MS Sans Serif", FaceFamily::SansCondensed, false},
+    {u"Helvetica", FaceFamily::SansCondensed, false},
+    {u"System", FaceFamily::SansCondensed, false},
+    {u"Small Fonts", FaceFamily::SansCondensed, false},
+    {u"Times", FaceFamily::SerifCondensed, false},
+    {u"MS Serif", FaceFamily::SerifCondensed, false},
     {u"Courier", FaceFamily::Mono, false},
     {u"Terminal", FaceFamily::Mono, false},
     {u"Fixedsys", FaceFamily::Mono, false},
@@ -76,7 +78,8 @@ const char16_t *CjkNameForCharset(BYTE charset) {
 
 const char16_t *DefaultNameOf(FaceFamily family) {
   switch (family) {
-    case FaceFamily::Serif: return u"Times New Roman";
+    case FaceFamily::Serif:
+    case FaceFamily::SerifCondensed: return u"Times New Roman";
     case FaceFamily::Mono: return u"Courier New";
     case FaceFamily::Cjk: return u"SimSun";
     default: return u"Arial";
@@ -103,7 +106,8 @@ std::string FindFontFile(const char *name) {
 
 BYTE PitchAndFamilyOf(FaceFamily family) {
   switch (family) {
-    case FaceFamily::Serif: return FF_ROMAN | VARIABLE_PITCH;
+    case FaceFamily::Serif:
+    case FaceFamily::SerifCondensed: return FF_ROMAN | VARIABLE_PITCH;
     case FaceFamily::Mono: return FF_MODERN | FIXED_PITCH;
     case FaceFamily::Cjk: return FF_DONTCARE | VARIABLE_PITCH;
     default: return FF_SWISS | VARIABLE_PITCH;
@@ -129,11 +133,11 @@ FaceChoice ChooseFace(const LOGFONTW &lf) {
     // No such face: the family and pitch ask for one, as the Windows font mapper does.
     BYTE family = lf.lfPitchAndFamily & 0xF0;
     if (family == FF_ROMAN) {
-      choice.family = FaceFamily::Serif;
+      choice.family = FaceFamily::SerifCondensed;
     } else if (family == FF_MODERN || (lf.lfPitchAndFamily & 3) == FIXED_PITCH) {
       choice.family = FaceFamily::Mono;
     } else {
-      choice.family = FaceFamily::Sans;
+      choice.family = FaceFamily::SansCondensed;
     }
     choice.faceName = DefaultNameOf(choice.family);
   }
@@ -159,9 +163,13 @@ const std::vector<NamedFamily> &EnumeratedFamilies() {
 }
 
 bool LocateFace(FaceFamily family, bool bold, bool italic, FaceFile *file) {
-  static const char *const kFiles[3][4] = {
+  static const char *const kFiles[][4] = {
       {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"},
+      {"DejaVuSansCondensed.ttf", "DejaVuSansCondensed-Bold.ttf", "DejaVuSansCondensed-Oblique.ttf",
+       "DejaVuSansCondensed-BoldOblique.ttf"},
       {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"},
+      {"DejaVuSerifCondensed.ttf", "DejaVuSerifCondensed-Bold.ttf", "DejaVuSerifCondensed-Italic.ttf",
+       "DejaVuSerifCondensed-BoldItalic.ttf"},
       {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf",
        "DejaVuSansMono-BoldOblique.ttf"},
   };
@@ -172,8 +180,11 @@ bool LocateFace(FaceFamily family, bool bold, bool italic, FaceFile *file) {
     file->syntheticItalic = italic;
     return !file->path.empty();
   }
-  const auto &names = kFiles[static_cast<int>(family)];
-  // The exact style, then the ones that can be made from it.
+  // The exact style, then the ones it can be made from; a condensed cut missing from the
+  // machine gives way to the full-width one.
+  std::vector<int> rows{static_cast<int>(family)};
+  if (family == FaceFamily::SansCondensed) rows.push_back(static_cast<int>(FaceFamily::Sans));
+  if (family == FaceFamily::SerifCondensed) rows.push_back(static_cast<int>(FaceFamily::Serif));
   const struct {
     int slot;
     bool synthBold, synthItalic;
@@ -183,13 +194,15 @@ bool LocateFace(FaceFamily family, bool bold, bool italic, FaceFile *file) {
       {italic ? 2 : 0, bold, false},
       {0, bold, italic},
   };
-  for (const auto &t : tries) {
-    std::string path = FindFontFile(names[t.slot]);
-    if (path.empty()) continue;
-    file->path = path;
-    file->syntheticBold = t.synthBold;
-    file->syntheticItalic = t.synthItalic;
-    return true;
+  for (int row : rows) {
+    for (const auto &t : tries) {
+      std::string path = FindFontFile(kFiles[row][t.slot]);
+      if (path.empty()) continue;
+      file->path = path;
+      file->syntheticBold = t.synthBold;
+      file->syntheticItalic = t.synthItalic;
+      return true;
+    }
   }
   return false;
 }

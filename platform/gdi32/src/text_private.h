@@ -19,7 +19,9 @@ namespace gdi32::text {
 // each other.
 std::recursive_mutex &TextLock();
 
-enum class FaceFamily { Sans, Serif, Mono, Cjk };
+// The Windows user-interface faces are narrower than DejaVu Sans and Serif: the condensed cuts
+// give their widths (8-point "MS Shell Dlg" has the 6 x 13 dialog base units it has on Windows).
+enum class FaceFamily { Sans, SansCondensed, Serif, SerifCondensed, Mono, Cjk };
 
 // What a LOGFONTW is matched to: a family, a style, and the face name GetTextFaceW reports.
 struct FaceChoice {

@@ -161,9 +161,9 @@ std::shared_ptr<FontInstance> RealizeFont(const LOGFONTW &lf, double scaleX, dou
   font->choice = ChooseFace(lf);
   // The face's size first needs its tables: open it at a nominal size.
   auto slot = LoadSlot(font->choice.family, font->choice.bold, font->choice.italic, 16, 16);
-  if (!slot && font->choice.family != FaceFamily::Sans) {
-    font->choice.family = FaceFamily::Sans;
-    slot = LoadSlot(FaceFamily::Sans, font->choice.bold, font->choice.italic, 16, 16);
+  if (!slot && font->choice.family != FaceFamily::SansCondensed) {
+    font->choice.family = FaceFamily::SansCondensed;
+    slot = LoadSlot(FaceFamily::SansCondensed, font->choice.bold, font->choice.italic, 16, 16);
   }
   if (!slot) return nullptr;
   const ft::FaceTables &t = slot->face->tables();
@@ -189,8 +189,14 @@ std::shared_ptr<FontInstance> RealizeFont(const LOGFONTW &lf, double scaleX, dou
   if (slot->syntheticBold) slot->emboldenPx = std::max(1, Round(font->ppemY / 24));
   ComputeMetrics(font.get(), t, cellHeight);
   font->slots_.push_back(std::move(slot));
-  if (font->choice.family != FaceFamily::Sans) font->fallbackFamilies_.push_back(FaceFamily::Sans);
-  if (font->choice.family != FaceFamily::Cjk) font->fallbackFamilies_.push_back(FaceFamily::Cjk);
+  // Glyphs the face lacks (Hebrew and Arabic in the serif and mono faces, CJK everywhere) come
+  // from the sans face of the same width, then the CJK face.
+  const FaceFamily family = font->choice.family;
+  const bool narrow = family == FaceFamily::SansCondensed || family == FaceFamily::SerifCondensed ||
+                      family == FaceFamily::Cjk;
+  const FaceFamily sans = narrow ? FaceFamily::SansCondensed : FaceFamily::Sans;
+  if (family != sans) font->fallbackFamilies_.push_back(sans);
+  if (family != FaceFamily::Cjk) font->fallbackFamilies_.push_back(FaceFamily::Cjk);
   // In the compatible graphics mode the characters turn with the baseline: escapement rules.
   font->angle = std::fmod(static_cast<double>(lf.lfEscapement), 3600.0) * kPi / 1800.0;
 

@@ -46,20 +46,23 @@ TEST_F(TextEngineTest, FaceNamesMapToFamilies) {
     const char16_t *reported;
     bool bold;
   } cases[] = {
-      {u"MS Shell Dlg", 0, 0, 400, FaceFamily::Sans, u"MS Shell Dlg", false},
-      {u"ms shell dlg 2", 0, 0, 700, FaceFamily::Sans, u"MS Shell Dlg 2", true},
-      {u"Microsoft Sans Serif", 0, 0, 600, FaceFamily::Sans, u"Microsoft Sans Serif", true},
-      {u"Tahoma", 0, 0, 550, FaceFamily::Sans, u"Tahoma", false},
-      {u"Arial", 0, 0, 100, FaceFamily::Sans, u"Arial", false},
-      {u"Segoe UI", 0, 0, 0, FaceFamily::Sans, u"Segoe UI", false},
-      {u"MS Sans Serif", 0, 0, 0, FaceFamily::Sans, u"MS Sans Serif", false},
-      {u"Times New Roman", 0, 0, 0, FaceFamily::Serif, u"Times New Roman", false},
+      {u"MS Shell Dlg", 0, 0, 400, FaceFamily::SansCondensed, u"MS Shell Dlg", false},
+      {u"ms shell dlg 2", 0, 0, 700, FaceFamily::SansCondensed, u"MS Shell Dlg 2", true},
+      {u"Microsoft Sans Serif", 0, 0, 600, FaceFamily::SansCondensed, u"Microsoft Sans Serif", true},
+      {u"Tahoma", 0, 0, 550, FaceFamily::SansCondensed, u"Tahoma", false},
+      {u"Arial", 0, 0, 100, FaceFamily::SansCondensed, u"Arial", false},
+      {u"Segoe UI", 0, 0, 0, FaceFamily::SansCondensed, u"Segoe UI", false},
+      {u"MS Sans Serif", 0, 0, 0, FaceFamily::SansCondensed, u"MS Sans Serif", false},
+      {u"Verdana", 0, 0, 0, FaceFamily::Sans, u"Verdana", false},
+      {u"DejaVu Sans", 0, 0, 0, FaceFamily::Sans, u"DejaVu Sans", false},
+      {u"Times New Roman", 0, 0, 0, FaceFamily::SerifCondensed, u"Times New Roman", false},
+      {u"DejaVu Serif", 0, 0, 0, FaceFamily::Serif, u"DejaVu Serif", false},
       {u"Courier New", 0, 0, 0, FaceFamily::Mono, u"Courier New", false},
       {u"Courier", 0, 0, 0, FaceFamily::Mono, u"Courier", false},
-      {u"MS Shell Dlg(8)", 0, 0, 0, FaceFamily::Sans, u"Arial", false},
-      {u"No Such Face", 0, FF_ROMAN, 0, FaceFamily::Serif, u"Times New Roman", false},
+      {u"MS Shell Dlg(8)", 0, 0, 0, FaceFamily::SansCondensed, u"Arial", false},
+      {u"No Such Face", 0, FF_ROMAN, 0, FaceFamily::SerifCondensed, u"Times New Roman", false},
       {u"No Such Face", 0, FF_MODERN | FIXED_PITCH, 0, FaceFamily::Mono, u"Courier New", false},
-      {u"", 0, 0, 0, FaceFamily::Sans, u"Arial", false},
+      {u"", 0, 0, 0, FaceFamily::SansCondensed, u"Arial", false},
       {u"SimSun", 0, 0, 0, FaceFamily::Cjk, u"SimSun", false},
       {u"Arial", SHIFTJIS_CHARSET, 0, 0, FaceFamily::Cjk, u"MS UI Gothic", false},
   };
@@ -84,9 +87,13 @@ TEST_F(TextEngineTest, MetricsAndAdvancesAgreeWithFreeType) {
     LONG height;
     bool bold;
   } cases[] = {
-      {u"MS Shell Dlg", FaceFamily::Sans, -11, false}, {u"Arial", FaceFamily::Sans, -16, true},
-      {u"Arial", FaceFamily::Sans, 16, false},         {u"Times New Roman", FaceFamily::Serif, -20, false},
-      {u"Courier New", FaceFamily::Mono, -13, false},  {u"Arial", FaceFamily::Sans, -576, false},
+      {u"MS Shell Dlg", FaceFamily::SansCondensed, -11, false},
+      {u"Arial", FaceFamily::SansCondensed, -16, true},
+      {u"Arial", FaceFamily::SansCondensed, 16, false},
+      {u"Verdana", FaceFamily::Sans, -13, false},
+      {u"Times New Roman", FaceFamily::SerifCondensed, -20, false},
+      {u"Courier New", FaceFamily::Mono, -13, false},
+      {u"Arial", FaceFamily::SansCondensed, -576, false},
   };
   const std::u16string text = u"Hello, World";
   for (const auto &c : cases) {
@@ -129,6 +136,24 @@ TEST_F(TextEngineTest, MetricsAndAdvancesAgreeWithFreeType) {
     FT_Done_Face(face);
   }
   FT_Done_FreeType(lib);
+}
+
+TEST_F(TextEngineTest, DialogFontHasTheWindowsBaseUnits) {
+  // Dialog layouts in dialog units come out at Windows' pixel sizes: 8-point "MS Shell Dlg"
+  // averages 6 pixels over the letters, 9-point "Microsoft Sans Serif" 7.
+  static const struct {
+    const char16_t *face;
+    LONG height;
+    int baseX, baseY;
+  } cases[] = {{u"MS Shell Dlg", -11, 6, 13}, {u"Microsoft Sans Serif", -12, 7, 14}};
+  const std::u16string letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  for (const auto &c : cases) {
+    SCOPED_TRACE(winplat::ToUtf8(c.face));
+    auto font = Font(c.face, c.height);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(c.baseX, (Layout(*font, letters).width / 26 + 1) / 2);
+    EXPECT_EQ(c.baseY, font->tm.tmHeight);
+  }
 }
 
 TEST_F(TextEngineTest, MonospacedFaceHasEqualAdvances) {
