@@ -50,14 +50,14 @@ int WINAPI DrawTextExW(HDC hdc, LPWSTR lpchText, int cchText, LPRECT lprc, UINT 
   const UINT f = o.format;
 
   std::u16string source(lpchText ? lpchText : u"", static_cast<size_t>(cchText));
-  int prefix = -1;
-  std::u16string text = (f & DT_NOPREFIX) ? source : StripPrefixes(source, &prefix);
-  if (f & (DT_HIDEPREFIX)) prefix = -1;
+  std::vector<int> marked;
+  std::u16string text = (f & DT_NOPREFIX) ? source : StripPrefixes(source, &marked);
+  if (f & DT_HIDEPREFIX) marked.clear();
   MeasureFn measure = [hdc](const WCHAR *s, int n, int *cumulative) {
     SIZE size;
     if (!GetTextExtentExPointW(hdc, s, n, 0, nullptr, cumulative, &size)) std::fill(cumulative, cumulative + n, 0);
   };
-  std::vector<Line> lines = BreakLines(text, prefix, o, measure);
+  std::vector<Line> lines = BreakLines(text, marked, o, measure);
 
   const int lineHeight = tm.tmHeight + ((f & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
   const bool single = (f & DT_SINGLELINE) != 0;

@@ -67,13 +67,13 @@ void Ellipsize(Line *line, const Options &o, const MeasureFn &measure) {
 
 }  // namespace
 
-std::u16string StripPrefixes(std::u16string_view text, int *prefixIndex) {
+std::u16string StripPrefixes(std::u16string_view text, std::vector<int> *marked) {
   std::u16string out;
-  *prefixIndex = -1;
+  marked->clear();
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u'&' && i + 1 < text.size()) {
       ++i;
-      if (text[i] != u'&') *prefixIndex = static_cast<int>(out.size());
+      if (text[i] != u'&') marked->push_back(static_cast<int>(out.size()));
     } else if (text[i] == u'&') {
       continue;  // a lone '&' at the end shows nothing
     }
@@ -106,7 +106,8 @@ std::vector<int> LineExtents(const std::u16string &s, const Options &o, const Me
   return ext;
 }
 
-std::vector<Line> BreakLines(const std::u16string &text, int prefix, const Options &o, const MeasureFn &measure) {
+std::vector<Line> BreakLines(const std::u16string &text, const std::vector<int> &marked, const Options &o,
+                             const MeasureFn &measure) {
   const UINT f = o.format;
   const bool single = (f & DT_SINGLELINE) != 0;
   const bool wrap = !single && (f & DT_WORDBREAK);
@@ -116,8 +117,10 @@ std::vector<Line> BreakLines(const std::u16string &text, int prefix, const Optio
   auto emit = [&](size_t start, size_t end, size_t consumed) {
     Line line;
     line.text = text.substr(start, end - start);
-    line.prefix = (prefix >= static_cast<int>(start) && prefix < static_cast<int>(end)) ? prefix - static_cast<int>(start)
-                                                                                       : -1;
+    line.prefix = -1;
+    for (int m : marked) {
+      if (m >= static_cast<int>(start) && m < static_cast<int>(end)) line.prefix = m - static_cast<int>(start);
+    }
     line.width = Width(line.text, o, measure);
     line.sourceEnd = consumed;
     if (ellipsis) Ellipsize(&line, o, measure);

@@ -26,14 +26,15 @@ struct Line {
 };
 
 // '&' marks the next character (underlined); "&&" is a literal '&'. Returns the text without the
-// marks and the index of the last marked character (-1 for none).
-std::u16string StripPrefixes(std::u16string_view text, int *prefixIndex);
+// marks and the indexes of the marked characters; a line underlines its last one, as Windows does.
+std::u16string StripPrefixes(std::u16string_view text, std::vector<int> *marked);
 
 // Extents of a line with tabs expanded from its start when |o| asks for it.
 std::vector<int> LineExtents(const std::u16string &s, const Options &o, const MeasureFn &measure);
 
-// Splits |text| (prefixes already stripped, |prefix| the marked index) into the lines DrawText
-// shows: hard breaks unless DT_SINGLELINE, word breaks with DT_WORDBREAK, ellipses.
-std::vector<Line> BreakLines(const std::u16string &text, int prefix, const Options &o, const MeasureFn &measure);
+// Splits |text| (prefixes already stripped, |marked| their indexes) into the lines DrawText shows:
+// hard breaks unless DT_SINGLELINE, word breaks with DT_WORDBREAK, ellipses.
+std::vector<Line> BreakLines(const std::u16string &text, const std::vector<int> &marked, const Options &o,
+                             const MeasureFn &measure);
 
 }  // namespace user32::drawtext

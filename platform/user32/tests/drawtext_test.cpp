@@ -186,6 +186,12 @@ TEST_F(DrawTextTest, ClippingAndPrefixes) {
   Clear();
   DrawTextW(dc_, u"&File", -1, &big, DT_HIDEPREFIX);
   EXPECT_LT(underline(), Width(u"F"));
+  // DT_PREFIXONLY draws only the underline, under the last marked character of the line.
+  Clear();
+  DrawTextW(dc_, u"&xF&ile", -1, &big, DT_PREFIXONLY);
+  RECT bar = InkBox();
+  const int row = 10 + tm_.tmAscent + 1;
+  EXPECT_EQ((RECT{10 + Width(u"xF"), row, 10 + Width(u"xFi"), row + 1}), bar);
   RECT calc = big;
   DrawTextW(dc_, u"A&&B", -1, &calc, DT_CALCRECT);
   EXPECT_EQ(10 + Width(u"A&B"), calc.right);
