@@ -64,6 +64,9 @@ int WINAPI DrawTextExW(HDC hdc, LPWSTR lpchText, int cchText, LPRECT lprc, UINT 
   int top = rc.top;
   if (single && (f & DT_VCENTER)) top = rc.top + (rc.bottom - rc.top - lineHeight) / 2;
   if (single && (f & DT_BOTTOM)) top = rc.bottom - lineHeight;
+  if ((f & DT_EDITCONTROL) && !single && lineHeight > 0) {
+    KeepWholeLines(&lines, static_cast<size_t>(std::max(0, rc.bottom - rc.top) / lineHeight), o, measure);
+  }
   const int total = lineHeight * static_cast<int>(lines.size());
 
   if (f & DT_MODIFYSTRING && lpchText && !lines.empty() && (f & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))) {

@@ -67,6 +67,25 @@ void Ellipsize(Line *line, const Options &o, const MeasureFn &measure) {
 
 }  // namespace
 
+void KeepWholeLines(std::vector<Line> *lines, size_t visible, const Options &o, const MeasureFn &measure) {
+  if (lines->size() <= visible) return;
+  lines->resize(std::max<size_t>(visible, 1));
+  if (!(o.format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS))) return;
+  Line &last = lines->back();
+  const int ellipsisWidth = Width(kEllipsis, o, measure);
+  std::vector<int> ext = LineExtents(last.text, o, measure);
+  size_t keep = Fitting(ext, o.width - ellipsisWidth);
+  if (o.format & DT_WORD_ELLIPSIS) {
+    size_t word = keep;
+    while (word > 0 && word < last.text.size() && !IsSpace(last.text[word]) && !IsSpace(last.text[word - 1])) --word;
+    if (word > 0) keep = word;
+  }
+  while (keep > 0 && IsSpace(last.text[keep - 1])) --keep;
+  last.text = last.text.substr(0, keep) + kEllipsis;
+  if (last.prefix >= static_cast<int>(keep)) last.prefix = -1;
+  last.width = Width(last.text, o, measure);
+}
+
 std::u16string StripPrefixes(std::u16string_view text, std::vector<int> *marked) {
   std::u16string out;
   marked->clear();

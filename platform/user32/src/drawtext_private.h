@@ -37,4 +37,8 @@ std::vector<int> LineExtents(const std::u16string &s, const Options &o, const Me
 std::vector<Line> BreakLines(const std::u16string &text, const std::vector<int> &marked, const Options &o,
                              const MeasureFn &measure);
 
+// DT_EDITCONTROL: only the |visible| lines that fit whole are kept; with an end or word ellipsis
+// the last of them ends in one when text was left out.
+void KeepWholeLines(std::vector<Line> *lines, size_t visible, const Options &o, const MeasureFn &measure);
+
 }  // namespace user32::drawtext

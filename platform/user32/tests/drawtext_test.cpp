@@ -138,6 +138,36 @@ TEST_F(DrawTextTest, EllipsesShortenTheText) {
   }
 }
 
+TEST_F(DrawTextTest, EditControlStyleKeepsWholeLines) {
+  const int word = Width(u"word"), space = Width(u" ");
+  // Room for two lines of two words: the third line is dropped, and the second ends in an
+  // ellipsis when asked for.
+  RECT rc{0, 0, 2 * word + space + 1, 2 * tm_.tmHeight + tm_.tmHeight / 2};
+  const WCHAR *text = u"word word word word word";
+  RECT calc = rc;
+  EXPECT_EQ(3 * tm_.tmHeight, DrawTextW(dc_, text, -1, &calc, DT_WORDBREAK | DT_CALCRECT));
+  calc = rc;
+  EXPECT_EQ(2 * tm_.tmHeight, DrawTextW(dc_, text, -1, &calc, DT_WORDBREAK | DT_EDITCONTROL | DT_CALCRECT));
+  calc = rc;
+  DrawTextW(dc_, text, -1, &calc, DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS | DT_CALCRECT);
+  EXPECT_LE(calc.right, rc.right);
+  auto rows = [&](int top, int bottom) {
+    std::vector<COLORREF> p;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < rc.right; ++x) p.push_back(GetPixel(dc_, x, y));
+    }
+    return p;
+  };
+  Clear();
+  DrawTextW(dc_, text, -1, &rc, DT_WORDBREAK | DT_EDITCONTROL);
+  EXPECT_LE(InkBox().bottom, 2 * tm_.tmHeight);
+  auto first = rows(0, tm_.tmHeight), second = rows(tm_.tmHeight, 2 * tm_.tmHeight);
+  Clear();
+  DrawTextW(dc_, text, -1, &rc, DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS);
+  EXPECT_TRUE(first == rows(0, tm_.tmHeight));
+  EXPECT_FALSE(second == rows(tm_.tmHeight, 2 * tm_.tmHeight)) << "the second line ends in an ellipsis";
+}
+
 TEST_F(DrawTextTest, AlignmentAndVerticalCentring) {
   const std::u16string text = u"Centre";
   const int w = Width(text);
