@@ -237,6 +237,55 @@ TEST_F(TextApiTest, MetricsAndExtentsAgree) {
   EXPECT_FALSE(GetTextMetricsW(nullptr, &tm));
 }
 
+TEST_F(TextApiTest, BadArgumentsFailCleanly) {
+  SIZE size{};
+  INT widths[2];
+  TEXTMETRICW tm{};
+  WCHAR face[4];
+  HDC none = nullptr;
+  HDC bogus = reinterpret_cast<HDC>(static_cast<uintptr_t>(0x7777));
+  static const struct {
+    const char *what;
+    int call;
+    DWORD error;
+  } cases[] = {
+      {"extent of a null string", 0, ERROR_INVALID_PARAMETER},
+      {"extent of a negative count", 1, ERROR_INVALID_PARAMETER},
+      {"extent without a size", 2, ERROR_INVALID_PARAMETER},
+      {"extent on no DC", 3, ERROR_INVALID_HANDLE},
+      {"metrics on a bogus DC", 4, ERROR_INVALID_HANDLE},
+      {"metrics into nothing", 5, ERROR_INVALID_PARAMETER},
+      {"widths of a reversed range", 6, ERROR_INVALID_PARAMETER},
+      {"ABC widths into nothing", 7, ERROR_INVALID_PARAMETER},
+      {"text out of a null string", 8, ERROR_INVALID_PARAMETER},
+      {"text out of a negative count", 9, ERROR_INVALID_PARAMETER},
+      {"text out on no DC", 10, ERROR_INVALID_HANDLE},
+      {"face into a zero-sized buffer", 11, ERROR_INVALID_PARAMETER},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(0xdeadbeef);
+    BOOL ok = TRUE;
+    switch (c.call) {
+      case 0: ok = GetTextExtentPoint32W(dc_, nullptr, 2, &size); break;
+      case 1: ok = GetTextExtentPoint32W(dc_, u"ab", -1, &size); break;
+      case 2: ok = GetTextExtentPoint32W(dc_, u"ab", 2, nullptr); break;
+      case 3: ok = GetTextExtentPoint32W(none, u"ab", 2, &size); break;
+      case 4: ok = GetTextMetricsW(bogus, &tm); break;
+      case 5: ok = GetTextMetricsW(dc_, nullptr); break;
+      case 6: ok = GetCharWidth32W(dc_, u'b', u'a', widths); break;
+      case 7: ok = GetCharABCWidthsW(dc_, u'a', u'b', nullptr); break;
+      case 8: ok = ExtTextOutW(dc_, 0, 0, 0, nullptr, nullptr, 2, nullptr); break;
+      case 9: ok = TextOutW(dc_, 0, 0, u"ab", -2); break;
+      case 10: ok = TextOutW(none, 0, 0, u"ab", 2); break;
+      case 11: ok = GetTextFaceW(dc_, 0, face) != 0; break;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(c.error, GetLastError());
+  }
+  EXPECT_TRUE(InkOf().Empty());
+}
+
 TEST_F(TextApiTest, LogicalUnitsFollowTheMapping) {
   Font(-20);
   SIZE device = Extent(u"Scaled text");
