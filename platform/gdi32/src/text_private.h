@@ -76,14 +76,13 @@ class FontInstance {
   size_t FaceCount() const { return fallbackFamilies_.size() + 1; }
   // The first face that has a glyph for |codePoint| (0 when none has).
   size_t FaceFor(uint32_t codePoint);
-  // Unrotated glyph bitmaps with the origin at (0, 0), cached.
-  const ft::GlyphBitmap *CachedGlyph(size_t faceIndex, unsigned glyph, bool antialias);
-  // Empties a full glyph cache; cached glyphs stay valid until the next call.
-  void TrimGlyphCache();
+  // Unrotated glyph bitmaps with the origin at (0, 0), cached up to a byte budget.
+  std::shared_ptr<const ft::GlyphBitmap> CachedGlyph(size_t faceIndex, unsigned glyph, bool antialias);
 
   std::vector<std::unique_ptr<FaceSlot>> slots_;
   std::vector<FaceFamily> fallbackFamilies_;
-  std::unordered_map<uint64_t, ft::GlyphBitmap> glyphs_;
+  std::unordered_map<uint64_t, std::shared_ptr<const ft::GlyphBitmap>> glyphs_;
+  size_t glyphBytes_ = 0;
 };
 
 // A font object: the LOGFONTW it was made from.

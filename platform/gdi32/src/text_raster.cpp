@@ -71,23 +71,20 @@ void Allocate(const RECT &box, CoverageMask *mask) {
 void RasterizeText(FontInstance &font, const TextLayout &layout, double x, double y, bool antialias,
                    const RECT &limit, CoverageMask *mask) {
   *mask = CoverageMask();
-  font.TrimGlyphCache();
   const double c = std::cos(font.angle), s = std::sin(font.angle);
   const bool turned = std::fabs(s) > 1e-9 || c < 0;
   struct Piece {
-    const ft::GlyphBitmap *bitmap;
+    std::shared_ptr<const ft::GlyphBitmap> bitmap;
     int dx, dy;
   };
   std::vector<Piece> pieces;
-  std::vector<ft::GlyphBitmap> turnedGlyphs;
-  turnedGlyphs.reserve(layout.glyphs.size());
   RECT bounds{0, 0, 0, 0};
   bool any = false;
   for (const PlacedGlyph &g : layout.glyphs) {
     double along = g.x + g.xOffset, up = g.yOffset;
     double px = x + along * c - up * s, py = y - along * s - up * c;
     if (!turned) {
-      const ft::GlyphBitmap *bm = font.CachedGlyph(g.face, g.glyph, antialias);
+      auto bm = font.CachedGlyph(g.face, g.glyph, antialias);
       if (!bm || bm->width == 0) continue;
       int ix = static_cast<int>(std::lround(px)), iy = static_cast<int>(std::lround(py));
       pieces.push_back({bm, ix, iy});
@@ -104,12 +101,10 @@ void RasterizeText(FontInstance &font, const TextLayout &layout, double x, doubl
     options.rotate = true;
     options.cosA = c;
     options.sinA = s;
-    ft::GlyphBitmap bm;
-    if (!slot->face->Render(g.glyph, px, py, options, &bm) || bm.width == 0) continue;
-    turnedGlyphs.push_back(std::move(bm));
-    const ft::GlyphBitmap &b = turnedGlyphs.back();
-    pieces.push_back({&b, 0, 0});
-    Include(&bounds, &any, b.left, b.top, b.left + b.width, b.top + b.height);
+    auto bm = std::make_shared<ft::GlyphBitmap>();
+    if (!slot->face->Render(g.glyph, px, py, options, bm.get()) || bm->width == 0) continue;
+    Include(&bounds, &any, bm->left, bm->top, bm->left + bm->width, bm->top + bm->height);
+    pieces.push_back({std::move(bm), 0, 0});
   }
   std::vector<Box> boxes;
   double bx = turned ? x : std::lround(x), by = turned ? y : std::lround(y);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kDefaultCellHeight = 16;  // lfHeight 0
 constexpr size_t kCachedInstances = 48;
-constexpr size_t kCachedGlyphs = 2048;
+constexpr size_t kGlyphCacheBytes = 4 << 20;
 constexpr double kLargestPpem = 3000;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -108,10 +108,10 @@ size_t FontInstance::FaceFor(uint32_t codePoint) {
   return 0;
 }
 
-const ft::GlyphBitmap *FontInstance::CachedGlyph(size_t faceIndex, unsigned glyph, bool antialias) {
+std::shared_ptr<const ft::GlyphBitmap> FontInstance::CachedGlyph(size_t faceIndex, unsigned glyph, bool antialias) {
   uint64_t key = (static_cast<uint64_t>(faceIndex) << 40) | (static_cast<uint64_t>(antialias) << 32) | glyph;
   auto it = glyphs_.find(key);
-  if (it != glyphs_.end()) return &it->second;
+  if (it != glyphs_.end()) return it->second;
   FaceSlot *slot = Face(faceIndex);
   if (!slot) return nullptr;
   ft::GlyphOptions options;
@@ -119,13 +119,17 @@ const ft::GlyphBitmap *FontInstance::CachedGlyph(size_t faceIndex, unsigned glyp
   options.embolden = slot->syntheticBold;
   options.emboldenPx = slot->emboldenPx;
   options.oblique = slot->syntheticItalic;
-  ft::GlyphBitmap bitmap;
-  if (!slot->face->Render(glyph, 0, 0, options, &bitmap)) bitmap = ft::GlyphBitmap();
-  return &(glyphs_[key] = std::move(bitmap));
-}
-
-void FontInstance::TrimGlyphCache() {
-  if (glyphs_.size() >= kCachedGlyphs) glyphs_.clear();
+  auto bitmap = std::make_shared<ft::GlyphBitmap>();
+  if (!slot->face->Render(glyph, 0, 0, options, bitmap.get())) *bitmap = ft::GlyphBitmap();
+  // Large glyphs (a watermark's) fill the budget at once: the cache starts again.
+  size_t bytes = bitmap->coverage.size() + sizeof(ft::GlyphBitmap);
+  if (glyphBytes_ + bytes > kGlyphCacheBytes) {
+    glyphs_.clear();
+    glyphBytes_ = 0;
+  }
+  glyphBytes_ += bytes;
+  glyphs_[key] = bitmap;
+  return bitmap;
 }
 
 LOGFONTW DefaultLogFont() {
