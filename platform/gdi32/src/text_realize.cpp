@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kDefaultCellHeight = 16;  // lfHeight 0
 constexpr size_t kCachedInstances = 48;
-constexpr size_t kGlyphCacheBytes = 4 << 20;
+constexpr size_t kGlyphCacheBytes = 2 << 20;
 constexpr double kLargestPpem = 3000;
 constexpr double kPi = 3.14159265358979323846;
 
