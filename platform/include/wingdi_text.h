@@ -13,12 +13,14 @@
 #define NTM_PS_OPENTYPE 0x00020000
 #define NTM_TT_OPENTYPE 0x00040000
 
+typedef struct tagFONTSIGNATURE {
+  DWORD fsUsb[4];
+  DWORD fsCsb[2];
+} FONTSIGNATURE, *PFONTSIGNATURE, *LPFONTSIGNATURE;
+
 typedef struct tagNEWTEXTMETRICEXW {
   NEWTEXTMETRICW ntmTm;
-  struct {
-    DWORD fsUsb[4];
-    DWORD fsCsb[2];
-  } ntmFontSig;
+  FONTSIGNATURE ntmFontSig;
 } NEWTEXTMETRICEXW;
 
 typedef struct _ABC {
