@@ -26,12 +26,17 @@ int CharAdvance(FontInstance &font, uint32_t c) {
 BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
   DcText dc;
   if (!LoadDcText(hdc, &dc)) return FALSE;
-  TextGuard lock(TextLock());
   if (!lptm) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  const int dpiX = GetDeviceCaps(hdc, LOGPIXELSX), dpiY = GetDeviceCaps(hdc, LOGPIXELSY);
+  TextGuard lock(TextLock());
   TEXTMETRICW tm = dc.font->tm;
+  if (dpiX > 0 && dpiY > 0) {
+    tm.tmDigitizedAspectX = dpiX;
+    tm.tmDigitizedAspectY = dpiY;
+  }
   tm.tmHeight = dc.LogicalY(tm.tmHeight);
   tm.tmAscent = dc.LogicalY(tm.tmAscent);
   tm.tmDescent = tm.tmHeight - tm.tmAscent;
