@@ -11,9 +11,11 @@ namespace gdi32 {
 std::shared_ptr<BitmapObject> NewDeviceBitmap(int width, int height, int bitsPerPixel) {
   auto bitmap = std::make_shared<BitmapObject>();
   bitmap->surface = std::make_shared<Surface>();
-  int stride = ((width * bitsPerPixel + 15) / 16) * 2;
+  int64_t stride = ((int64_t{width} * bitsPerPixel + 15) / 16) * 2;
+  if (stride > 0x7FFFFFFF) return nullptr;
   if (bitsPerPixel <= 8) bitmap->surface->palette = winplat::gdi::DefaultPalette(bitsPerPixel);
-  if (!winplat::gdi::AllocateSurface(bitmap->surface.get(), width, height, bitsPerPixel, stride)) return nullptr;
+  if (!winplat::gdi::AllocateSurface(bitmap->surface.get(), width, height, bitsPerPixel, static_cast<int>(stride)))
+    return nullptr;
   return bitmap;
 }
 
@@ -218,9 +220,9 @@ LONG WINAPI GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID lpvBits) {
   GdiGuard guard(GdiLock());
   const Surface &s = *bitmap->surface;
   // Rows top-down, word aligned, as BITMAP.bmWidthBytes of a device bitmap says.
-  LONG rowBytes = ((s.width * s.bitsPerPixel + 15) / 16) * 2;
-  LONG total = rowBytes * s.height;
-  if (!lpvBits) return total;
+  LONG rowBytes = static_cast<LONG>(((int64_t{s.width} * s.bitsPerPixel + 15) / 16) * 2);
+  int64_t total = int64_t{rowBytes} * s.height;
+  if (!lpvBits) return static_cast<LONG>(std::min<int64_t>(total, 0x7FFFFFFF));
   if (cb <= 0) return 0;
   LONG rows = std::min<LONG>(s.height, cb / rowBytes);
   auto *out = static_cast<uint8_t *>(lpvBits);
@@ -239,7 +241,7 @@ LONG WINAPI SetBitmapBits(HBITMAP hbm, DWORD cb, const void *pvBits) {
   if (!bitmap || !pvBits) return 0;
   GdiGuard guard(GdiLock());
   Surface &s = *bitmap->surface;
-  LONG rowBytes = ((s.width * s.bitsPerPixel + 15) / 16) * 2;
+  LONG rowBytes = static_cast<LONG>(((int64_t{s.width} * s.bitsPerPixel + 15) / 16) * 2);
   LONG rows = std::min<LONG>(s.height, static_cast<LONG>(std::min<DWORD>(cb, 0x7FFFFFFF)) / rowBytes);
   const auto *in = static_cast<const uint8_t *>(pvBits);
   size_t dataBytes = (static_cast<size_t>(s.width) * s.bitsPerPixel + 7) / 8;

@@ -8,7 +8,7 @@ namespace {
 // Where a logical rectangle lies on a DC's surface and whether the image runs reversed on it
 // (negative extents, flipping mapping modes, LAYOUT_RTL unless bitmaps keep their orientation).
 RECT BlitRect(const DcObject &dc, int x, int y, int w, int h, DWORD rop, bool *flipX, bool *flipY) {
-  RECT r = dc.RectToSurface(RECT{x, y, x + w, y + h}, flipX, flipY);
+  RECT r = dc.RectToSurface(ExtentRect(x, y, w, h), flipX, flipY);
   if (dc.Mirrored() && ((dc.state.layout & LAYOUT_BITMAPORIENTATIONPRESERVED) || (rop & NOMIRRORBITMAP)))
     *flipX = !*flipX;
   return r;

@@ -16,43 +16,52 @@ RECT IntersectRects(const RECT &a, const RECT &b) {
 bool IsEmpty(const RECT &r) { return r.left >= r.right || r.top >= r.bottom; }
 
 // Which source column (or row) each destination column takes, nearest pixel; -1 outside the
-// source surface. |first| and |last| bound the columns that hit the source.
+// source surface. Only the destination columns [begin, begin + size) that can show are mapped;
+// [first, last) of them hit the source.
 struct AxisMap {
+  int begin = 0;
   std::vector<int> nearest;
   std::vector<int> boxStart;  // box modes: the source range [boxStart, boxEnd) of each column
   std::vector<int> boxEnd;
   int first = 0;
   int last = 0;
+  const int *Nearest(int i) const { return &nearest[static_cast<size_t>(i - begin)]; }
+  int BoxStart(int i) const { return boxStart[static_cast<size_t>(i - begin)]; }
+  int BoxEnd(int i) const { return boxEnd[static_cast<size_t>(i - begin)]; }
 };
 
-AxisMap MapAxis(int destSize, int srcStart, int srcSize, bool mirror, int srcLimit, bool boxes) {
+AxisMap MapAxis(int destSize, int visibleBegin, int visibleEnd, int srcStart, int srcSize, bool mirror, int srcLimit,
+                bool boxes) {
   AxisMap map;
-  map.nearest.resize(static_cast<size_t>(destSize));
+  map.begin = visibleBegin;
+  size_t count = static_cast<size_t>(std::max(0, visibleEnd - visibleBegin));
+  map.nearest.resize(count);
   if (boxes) {
-    map.boxStart.resize(static_cast<size_t>(destSize));
-    map.boxEnd.resize(static_cast<size_t>(destSize));
+    map.boxStart.resize(count);
+    map.boxEnd.resize(count);
   }
-  map.first = destSize;
-  map.last = 0;
-  for (int i = 0; i < destSize; ++i) {
+  map.first = visibleEnd;
+  map.last = visibleBegin;
+  for (int i = visibleBegin; i < visibleEnd; ++i) {
     int64_t m = (int64_t{2} * i + 1) * srcSize / (int64_t{2} * destSize);
-    int s = mirror ? srcStart + srcSize - 1 - static_cast<int>(m) : srcStart + static_cast<int>(m);
+    int64_t s = mirror ? int64_t{srcStart} + srcSize - 1 - m : int64_t{srcStart} + m;
     bool inside = s >= 0 && s < srcLimit;
-    map.nearest[static_cast<size_t>(i)] = inside ? s : -1;
+    size_t k = static_cast<size_t>(i - visibleBegin);
+    map.nearest[k] = inside ? static_cast<int>(s) : -1;
     if (inside) {
       map.first = std::min(map.first, i);
       map.last = std::max(map.last, i + 1);
     }
     if (boxes) {
-      int a = static_cast<int>(int64_t{i} * srcSize / destSize);
-      int b = std::max(a + 1, static_cast<int>(int64_t{i + 1} * srcSize / destSize));
-      int lo = mirror ? srcStart + srcSize - b : srcStart + a;
-      int hi = mirror ? srcStart + srcSize - a : srcStart + b;
-      map.boxStart[static_cast<size_t>(i)] = std::clamp(lo, 0, srcLimit);
-      map.boxEnd[static_cast<size_t>(i)] = std::clamp(hi, 0, srcLimit);
+      int64_t a = int64_t{i} * srcSize / destSize;
+      int64_t b = std::max(a + 1, int64_t{i + 1} * srcSize / destSize);
+      int64_t lo = mirror ? int64_t{srcStart} + srcSize - b : int64_t{srcStart} + a;
+      int64_t hi = mirror ? int64_t{srcStart} + srcSize - a : int64_t{srcStart} + b;
+      map.boxStart[k] = static_cast<int>(std::clamp<int64_t>(lo, 0, srcLimit));
+      map.boxEnd[k] = static_cast<int>(std::clamp<int64_t>(hi, 0, srcLimit));
     }
   }
-  if (map.first >= map.last) map.first = map.last = 0;
+  if (map.first >= map.last) map.first = map.last = visibleBegin;
   return map;
 }
 
@@ -93,15 +102,15 @@ class BoxSampler {
         wb_(WorkBytes(dest.bitsPerPixel)) {}
 
   void Row(int destRow, int firstCol, int count, uint8_t *out) {
-    int ra = rows_.boxStart[static_cast<size_t>(destRow)], rb = rows_.boxEnd[static_cast<size_t>(destRow)];
+    int ra = rows_.BoxStart(destRow), rb = rows_.BoxEnd(destRow);
     if (rb <= ra) {
-      ra = rows_.nearest[static_cast<size_t>(destRow)];
+      ra = *rows_.Nearest(destRow);
       rb = ra + 1;
     }
-    int lo = cols_.boxStart[static_cast<size_t>(firstCol)], hi = lo;
+    int lo = cols_.BoxStart(firstCol), hi = lo;
     for (int i = firstCol; i < firstCol + count; ++i) {
-      lo = std::min(lo, cols_.boxStart[static_cast<size_t>(i)]);
-      hi = std::max(hi, cols_.boxEnd[static_cast<size_t>(i)]);
+      lo = std::min(lo, cols_.BoxStart(i));
+      hi = std::max(hi, cols_.BoxEnd(i));
     }
     if (mode_ == HALFTONE) {
       Average(ra, rb, firstCol, count, out);
@@ -113,9 +122,9 @@ class BoxSampler {
     for (int r = ra; r < rb; ++r) {
       translator_.Row(r, lo, nullptr, hi - lo, line_.data());
       for (int i = 0; i < count; ++i) {
-        int a = cols_.boxStart[static_cast<size_t>(firstCol + i)], b = cols_.boxEnd[static_cast<size_t>(firstCol + i)];
+        int a = cols_.BoxStart(firstCol + i), b = cols_.BoxEnd(firstCol + i);
         if (b <= a) {
-          a = cols_.nearest[static_cast<size_t>(firstCol + i)];
+          a = *cols_.Nearest(firstCol + i);
           b = a + 1;
         }
         uint8_t *dst = (r == ra ? out : acc_.data()) + static_cast<size_t>(i) * wb_;
@@ -129,9 +138,9 @@ class BoxSampler {
  private:
   void Average(int ra, int rb, int firstCol, int count, uint8_t *out) {
     for (int i = 0; i < count; ++i) {
-      int a = cols_.boxStart[static_cast<size_t>(firstCol + i)], b = cols_.boxEnd[static_cast<size_t>(firstCol + i)];
+      int a = cols_.BoxStart(firstCol + i), b = cols_.BoxEnd(firstCol + i);
       if (b <= a) {
-        a = cols_.nearest[static_cast<size_t>(firstCol + i)];
+        a = *cols_.Nearest(firstCol + i);
         b = a + 1;
       }
       uint64_t sr = 0, sg = 0, sb = 0, n = 0;
@@ -196,8 +205,10 @@ bool RasterBlit(const BlitRequest &request) {
     stretched = sw != destWidth || sh != destHeight;
     boxes = stretched && request.stretchMode != COLORONCOLOR && (sw > destWidth || sh > destHeight) &&
             (request.stretchMode == BLACKONWHITE || request.stretchMode == WHITEONBLACK || request.stretchMode == HALFTONE);
-    cols = MapAxis(destWidth, sourceRect.left, sw, request.mirrorX, source->width, boxes);
-    rows = MapAxis(destHeight, sourceRect.top, sh, request.mirrorY, source->height, boxes);
+    cols = MapAxis(destWidth, area.left - request.destRect.left, area.right - request.destRect.left, sourceRect.left, sw,
+                   request.mirrorX, source->width, boxes);
+    rows = MapAxis(destHeight, area.top - request.destRect.top, area.bottom - request.destRect.top, sourceRect.top, sh,
+                   request.mirrorY, source->height, boxes);
     area = IntersectRects(area, RECT{request.destRect.left + cols.first, request.destRect.top + rows.first,
                                      request.destRect.left + cols.last, request.destRect.top + rows.last});
     if (IsEmpty(area)) return true;
@@ -231,8 +242,8 @@ bool RasterBlit(const BlitRequest &request) {
       const uint8_t *s = nullptr;
       int sy = 0;
       if (source) {
-        sy = rows.nearest[static_cast<size_t>(y - request.destRect.top)];
-        const int *xs = &cols.nearest[static_cast<size_t>(col0)];
+        sy = *rows.Nearest(y - request.destRect.top);
+        const int *xs = cols.Nearest(col0);
         if (boxes) {
           sampler->Row(y - request.destRect.top, col0, n, srcWork.data());
           s = srcWork.data();
@@ -280,9 +291,12 @@ bool RasterAlphaBlend(Surface &dest, const RECT &destRect, const Surface &source
   int dw = destRect.right - destRect.left, dh = destRect.bottom - destRect.top;
   int sw = sourceRect.right - sourceRect.left, sh = sourceRect.bottom - sourceRect.top;
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return true;
-  AxisMap cols = MapAxis(dw, sourceRect.left, sw, false, source.width, false);
-  AxisMap rows = MapAxis(dh, sourceRect.top, sh, false, source.height, false);
   RECT area = IntersectRects(destRect, RECT{0, 0, dest.width, dest.height});
+  if (IsEmpty(area)) return true;
+  AxisMap cols = MapAxis(dw, area.left - destRect.left, area.right - destRect.left, sourceRect.left, sw, false,
+                         source.width, false);
+  AxisMap rows = MapAxis(dh, area.top - destRect.top, area.bottom - destRect.top, sourceRect.top, sh, false,
+                         source.height, false);
   area = IntersectRects(area, RECT{destRect.left + cols.first, destRect.top + rows.first, destRect.left + cols.last,
                                    destRect.top + rows.last});
   if (IsEmpty(area)) return true;
@@ -291,9 +305,9 @@ bool RasterAlphaBlend(Surface &dest, const RECT &destRect, const Surface &source
   const uint32_t constant = blend.SourceConstantAlpha;
   for (const RECT &piece : pieces)
     for (int y = piece.top; y < piece.bottom; ++y) {
-      int sy = rows.nearest[static_cast<size_t>(y - destRect.top)];
+      int sy = *rows.Nearest(y - destRect.top);
       for (int x = piece.left; x < piece.right; ++x) {
-        int sx = cols.nearest[static_cast<size_t>(x - destRect.left)];
+        int sx = *cols.Nearest(x - destRect.left);
         uint32_t raw = ReadPixel(source, sx, sy);
         COLORREF s = PixelToColor(source, raw);
         COLORREF d = PixelToColor(dest, ReadPixel(dest, x, y));

@@ -163,11 +163,33 @@ int Setting(const char *key, int fallback, int low, int high) {
 
 namespace winplat::gdi {
 
-SIZE ScreenSize() {
-  return SIZE{gdi32::Setting("ScreenWidth", 1024, 320, 16384), gdi32::Setting("ScreenHeight", 768, 200, 16384)};
+namespace {
+
+// The display's settings, read once per machine root.
+struct ScreenSettings {
+  std::string root;
+  SIZE size{1024, 768};
+  int logPixels = 96;
+};
+
+ScreenSettings Screen() {
+  static std::mutex lock;
+  static ScreenSettings cached;
+  std::lock_guard<std::mutex> guard(lock);
+  const std::string &root = winplat::MachineRootDir();
+  if (cached.root != root) {
+    cached.root = root;
+    cached.size = SIZE{gdi32::Setting("ScreenWidth", 1024, 320, 16384), gdi32::Setting("ScreenHeight", 768, 200, 16384)};
+    cached.logPixels = gdi32::Setting("LogPixels", 96, 48, 960);
+  }
+  return cached;
 }
 
-int ScreenLogPixels() { return gdi32::Setting("LogPixels", 96, 48, 960); }
+}  // namespace
+
+SIZE ScreenSize() { return Screen().size; }
+
+int ScreenLogPixels() { return Screen().logPixels; }
 
 HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, RECT clip, bool rtl) {
   return CreateSurfaceDC(std::move(surface), origin, clip, rtl,

@@ -182,10 +182,10 @@ bool DrawDib(DcObject &dc, int xd, int yd, int wd, int hd, const Surface &view, 
              int height, bool flipSourceX, bool flipSourceY, DWORD rop) {
   bool fx, fy;
   DcObject::BlitParams params;
-  params.destRect = dc.RectToSurface(RECT{xd, yd, xd + wd, yd + hd}, &fx, &fy);
+  params.destRect = dc.RectToSurface(ExtentRect(xd, yd, wd, hd), &fx, &fy);
   if (dc.Mirrored() && ((dc.state.layout & LAYOUT_BITMAPORIENTATIONPRESERVED) || (rop & NOMIRRORBITMAP))) fx = !fx;
   params.source = &view;
-  params.sourceRect = RECT{left, top, left + width, top + height};
+  params.sourceRect = ExtentRect(left, top, width, height);
   params.mirrorX = fx != flipSourceX;
   params.mirrorY = fy != flipSourceY;
   params.colors.monochromeSource = false;
@@ -231,10 +231,11 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
   GdiGuard guard(GdiLock());
   Surface view = ViewOf(dib, lpBits, dib.height);
   bool flipX = SrcWidth < 0, flipY = SrcHeight < 0;
-  int left = flipX ? xSrc + SrcWidth : xSrc, width = flipX ? -SrcWidth : SrcWidth;
-  int y = flipY ? ySrc + SrcHeight : ySrc, height = flipY ? -SrcHeight : SrcHeight;
+  RECT src = ExtentRect(xSrc, ySrc, SrcWidth, SrcHeight);
+  int left = std::min(src.left, src.right), width = std::abs(src.right - src.left);
+  int y = std::min(src.top, src.bottom), height = std::abs(src.bottom - src.top);
   // A bottom-up DIB's source origin is its lower-left corner.
-  int top = dib.topDown ? y : dib.height - y - height;
+  int top = dib.topDown ? y : ClampCoord(int64_t{dib.height} - y - height);
   if (!DrawDib(*dc, xDest, yDest, DestWidth, DestHeight, view, left, top, width, height, flipX, flipY, rop)) return 0;
   return height;
 }
@@ -256,12 +257,12 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
   // [bandTop, bandTop + lines).
   Surface view = ViewOf(dib, lpvBits, lines);
   int bandTop = dib.topDown ? static_cast<int>(StartScan) : dib.height - static_cast<int>(StartScan) - lines;
-  int width = static_cast<int>(w), height = static_cast<int>(h);
-  int top = dib.topDown ? ySrc : dib.height - ySrc - height;
+  int width = static_cast<int>(std::min<DWORD>(w, kCoordLimit)), height = static_cast<int>(std::min<DWORD>(h, kCoordLimit));
+  int top = dib.topDown ? ClampCoord(ySrc) : ClampCoord(int64_t{dib.height} - ySrc - height);
   // Only the part of the source rectangle inside the band is drawn.
-  int from = std::max(top, bandTop), to = std::min(top + height, bandTop + lines);
+  int from = std::max(top, bandTop), to = std::min(ClampCoord(int64_t{top} + height), bandTop + lines);
   if (from >= to) return lines;
-  int destTop = yDest + (from - top);
+  int destTop = ClampCoord(int64_t{yDest} + (from - top));
   if (!DrawDib(*dc, xDest, destTop, width, to - from, view, xSrc, from - bandTop, width, to - from, false, false,
                SRCCOPY))
     return 0;

@@ -1,6 +1,7 @@
 // gdi32's own declarations: the object classes, the device context and the lock they share.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -99,7 +100,17 @@ struct Matrix {
 };
 Matrix FromXform(const XFORM &x);
 XFORM ToXform(const Matrix &m);
-inline LONG RoundToLong(double v) { return static_cast<LONG>(std::floor(v + 0.5)); }
+// Device coordinates stay within +-2^27, as Windows' do, so sums and differences never overflow.
+constexpr LONG kCoordLimit = 1 << 27;
+inline LONG ClampCoord(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, -kCoordLimit, kCoordLimit)); }
+inline LONG RoundToLong(double v) {
+  if (!(v == v)) return 0;
+  return ClampCoord(static_cast<int64_t>(std::floor(std::clamp(v, -2.0 * kCoordLimit, 2.0 * kCoordLimit) + 0.5)));
+}
+// The rectangle (x, y) + (w, h) in any direction, kept in range.
+inline RECT ExtentRect(int x, int y, int w, int h) {
+  return RECT{ClampCoord(x), ClampCoord(y), ClampCoord(int64_t{x} + w), ClampCoord(int64_t{y} + h)};
+}
 
 struct Selection {
   HGDIOBJ handle = nullptr;
@@ -216,9 +227,10 @@ void Select(Selection &slot, HGDIOBJ handle, std::shared_ptr<GdiObject> object);
 void RetainState(const DcState &state);
 void ReleaseState(const DcState &state);
 
-// Pixels of an ellipse inscribed in |box| and of a rectangle with rounded corners.
-Region EllipseRegion(const RECT &box);
-Region RoundRectRegion(const RECT &box, int w, int h);
+// Pixels of an ellipse inscribed in |box| and of a rectangle with corners rounded by a |w| x |h|
+// ellipse, only inside |limit|.
+Region EllipseRegion(const RECT &box, const RECT &limit);
+Region RoundRectRegion(const RECT &box, int w, int h, const RECT &limit);
 
 // Shapes (shapes.cpp): pixel sets of the pen and brush parts, in surface coordinates.
 struct StrokePen {

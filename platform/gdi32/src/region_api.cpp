@@ -31,41 +31,51 @@ RECT Ordered(int x1, int y1, int x2, int y2) {
 
 namespace gdi32 {
 
-// The pixels of an ellipse inscribed in [left, right) x [top, bottom): rows of pixel centres
-// whose normalised distance from the centre is at most 1.
-Region EllipseRegion(const RECT &box) {
+namespace {
+
+// The pixel span of row |y| of an ellipse inscribed in [left, right) x [top, bottom): pixel
+// centres whose normalised distance from the centre is at most 1.
+bool EllipseRow(double left, double top, double right, double bottom, int y, int *x0, int *x1) {
+  double a = (right - left) / 2, b = (bottom - top) / 2;
+  double dy = (y + 0.5 - (top + b)) / b, q = 1 - dy * dy;
+  if (a <= 0 || b <= 0 || q < 0) return false;
+  double cx = left + a, half = a * std::sqrt(q);
+  *x0 = static_cast<int>(std::max(std::ceil(cx - half - 0.5), left));
+  *x1 = static_cast<int>(std::min(std::floor(cx + half - 0.5) + 1, right));
+  return *x1 > *x0;
+}
+
+}  // namespace
+
+Region EllipseRegion(const RECT &box, const RECT &limit) {
   std::vector<winplat::gdi::Span> spans;
-  double a = (box.right - box.left) / 2.0, b = (box.bottom - box.top) / 2.0;
-  if (a <= 0 || b <= 0) return Region();
-  double cx = box.left + a, cy = box.top + b;
-  for (int y = box.top; y < box.bottom; ++y) {
-    double dy = (y + 0.5 - cy) / b;
-    double q = 1 - dy * dy;
-    if (q < 0) continue;
-    double half = a * std::sqrt(q);
-    int left = static_cast<int>(std::ceil(cx - half - 0.5));
-    int right = static_cast<int>(std::floor(cx + half - 0.5)) + 1;
-    left = std::max(left, static_cast<int>(box.left));
-    right = std::min(right, static_cast<int>(box.right));
-    if (right > left) spans.push_back({y, left, right});
+  int top = std::max(box.top, limit.top), bottom = std::min(box.bottom, limit.bottom);
+  for (int y = top; y < bottom; ++y) {
+    int x0, x1;
+    if (EllipseRow(box.left, box.top, box.right, box.bottom, y, &x0, &x1)) spans.push_back({y, x0, x1});
   }
   return Region::FromSpans(std::move(spans));
 }
 
-// A rectangle with corners rounded by quarters of a |w| x |h| ellipse.
-Region RoundRectRegion(const RECT &box, int w, int h) {
+Region RoundRectRegion(const RECT &box, int w, int h, const RECT &limit) {
   w = std::min<int>(std::abs(w), box.right - box.left);
   h = std::min<int>(std::abs(h), box.bottom - box.top);
-  if (w < 2 || h < 2) return Region(box);
-  Region corners = EllipseRegion(RECT{0, 0, w, h});
+  if (w < 2 || h < 2) return Region(box).Intersect(limit);
+  // Each row: the corner ellipse's row (top half at the top, bottom half at the bottom), its
+  // right half moved to the right edge; full width between.
   std::vector<winplat::gdi::Span> spans;
   int shiftX = (box.right - box.left) - w, shiftY = (box.bottom - box.top) - h;
-  for (const RECT &r : corners.Rects())
-    for (int y = r.top; y < r.bottom; ++y) {
-      int outY = y < h / 2 ? y : y + shiftY;
-      spans.push_back({box.top + outY, box.left + r.left, box.left + r.right + shiftX});
+  int top = std::max(box.top, limit.top), bottom = std::min(box.bottom, limit.bottom);
+  for (int y = top; y < bottom; ++y) {
+    int row = y - box.top;
+    if (row >= h / 2 && row < h / 2 + shiftY) {
+      spans.push_back({y, box.left, box.right});
+      continue;
     }
-  for (int y = h / 2; y < h / 2 + shiftY; ++y) spans.push_back({box.top + y, box.left, box.right});
+    int cornerRow = row < h / 2 ? row : row - shiftY;
+    int x0, x1;
+    if (EllipseRow(0, 0, w, h, cornerRow, &x0, &x1)) spans.push_back({y, box.left + x0, box.left + x1 + shiftX});
+  }
   return Region::FromSpans(std::move(spans));
 }
 
@@ -81,8 +91,23 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT *lprect) {
   return CreateRectRgn(lprect->left, lprect->top, lprect->right, lprect->bottom);
 }
 
+namespace {
+
+// Curved regions are built row by row: boxes beyond any screen or page are refused.
+constexpr int kMaxCurvedRegion = 1 << 16;
+
+bool CurvedBoxOk(const RECT &box) {
+  if (int64_t{box.right} - box.left <= kMaxCurvedRegion && int64_t{box.bottom} - box.top <= kMaxCurvedRegion) return true;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
+}
+
+}  // namespace
+
 HRGN WINAPI CreateEllipticRgn(int x1, int y1, int x2, int y2) {
-  return NewRegion(EllipseRegion(Ordered(x1, y1, x2, y2)));
+  RECT box = Ordered(x1, y1, x2, y2);
+  if (!CurvedBoxOk(box)) return nullptr;
+  return NewRegion(EllipseRegion(box, box));
 }
 
 HRGN WINAPI CreateEllipticRgnIndirect(const RECT *lprect) {
@@ -94,7 +119,9 @@ HRGN WINAPI CreateEllipticRgnIndirect(const RECT *lprect) {
 }
 
 HRGN WINAPI CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h) {
-  return NewRegion(RoundRectRegion(Ordered(x1, y1, x2, y2), w, h));
+  RECT box = Ordered(x1, y1, x2, y2);
+  if (!CurvedBoxOk(box)) return nullptr;
+  return NewRegion(RoundRectRegion(box, w, h, box));
 }
 
 BOOL WINAPI SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom) {

@@ -105,17 +105,48 @@ void LineWalker::Plot(int x, int y) {
       dash_ = (dash_ + 1) % dashes_.size();
     }
   }
+  if (x < limit_.left || x >= limit_.right || y < limit_.top || y >= limit_.bottom) return;
   (on ? on_ : off_).push_back({y, x, x + 1});
 }
 
 void LineWalker::Pixel(POINT p) { Plot(p.x, p.y); }
 
+void LineWalker::Skip(int64_t pixels) {
+  if (dashes_.empty() || pixels <= 0) return;
+  int64_t period = 0;
+  for (int d : dashes_) period += d;
+  for (pixels %= period; pixels > 0; --pixels)
+    if (++used_ >= dashes_[dash_]) {
+      used_ = 0;
+      dash_ = (dash_ + 1) % dashes_.size();
+    }
+}
+
 void LineWalker::Segment(POINT from, POINT to) {
-  int64_t dx = to.x - from.x, dy = to.y - from.y;
+  int64_t dx = int64_t{to.x} - from.x, dy = int64_t{to.y} - from.y;
   int64_t adx = std::llabs(dx), ady = std::llabs(dy);
   int64_t steps = std::max(adx, ady);
+  // Only the steps whose pixel can fall inside the limit (a pixel of slack either side) are
+  // walked; coordinate(i) = start + delta * i / steps, give or take one.
+  int64_t lo = 0, hi = steps;
+  auto restrict = [&](int64_t start, int64_t delta, int64_t low, int64_t high) {
+    if (delta == 0) {
+      if (start < low - 1 || start > high) lo = hi;
+      return;
+    }
+    double a = static_cast<double>(low - 1 - start) * steps / delta;
+    double b = static_cast<double>(high + 1 - start) * steps / delta;
+    if (a > b) std::swap(a, b);
+    lo = std::max<int64_t>(lo, static_cast<int64_t>(std::floor(std::max(a, -1.0))));
+    hi = std::min<int64_t>(hi, static_cast<int64_t>(std::ceil(std::min(b, static_cast<double>(steps)))) + 1);
+  };
+  restrict(from.x, dx, limit_.left, limit_.right);
+  restrict(from.y, dy, limit_.top, limit_.bottom);
+  lo = std::clamp<int64_t>(lo, 0, steps);
+  hi = std::clamp<int64_t>(hi, lo, steps);
+  Skip(lo);
   // The minor coordinate rounds to the nearest pixel, halves going the way the line runs.
-  for (int64_t i = 0; i < steps; ++i) {
+  for (int64_t i = lo; i < hi; ++i) {
     int64_t x, y;
     if (adx >= ady) {
       x = from.x + (dx > 0 ? i : -i);
@@ -128,6 +159,7 @@ void LineWalker::Segment(POINT from, POINT to) {
     }
     Plot(static_cast<int>(x), static_cast<int>(y));
   }
+  Skip(steps - hi);
 }
 
 Region WideLine(const std::vector<PointF> &input, bool closed, double width, UINT endCap, UINT join,
@@ -188,7 +220,10 @@ void FlattenBezier(PointF p0, PointF p1, PointF p2, PointF p3, std::vector<Point
   }
 }
 
-Region InnerBand(const Region &shape, int pixels) {
+Region InnerBand(const Region &whole, int pixels, const RECT &limit) {
+  // Outside the limit widened by the band's depth nothing can reach the limit's pixels.
+  Region shape = whole.Intersect(RECT{limit.left - pixels - 1, limit.top - pixels - 1, limit.right + pixels + 1,
+                                      limit.bottom + pixels + 1});
   Region inner = shape;
   for (int i = 0; i < pixels && !inner.IsEmpty(); ++i) {
     Region next = inner;
@@ -199,7 +234,7 @@ Region InnerBand(const Region &shape, int pixels) {
     }
     inner = std::move(next);
   }
-  return shape.Combine(inner, RGN_DIFF);
+  return shape.Combine(inner, RGN_DIFF).Intersect(limit);
 }
 
 }  // namespace gdi32

@@ -24,7 +24,8 @@ std::vector<int> CosmeticDashes(UINT style);
 // "off" dash spans; the dash phase runs on across segments.
 class LineWalker {
  public:
-  explicit LineWalker(std::vector<int> dashes) : dashes_(std::move(dashes)) {}
+  // Pixels outside |limit| are skipped (their dashes still count).
+  LineWalker(std::vector<int> dashes, const RECT &limit) : dashes_(std::move(dashes)), limit_(limit) {}
   void Segment(POINT from, POINT to);
   // The pixel at |p| (a figure's closing point when nothing follows it).
   void Pixel(POINT p);
@@ -33,7 +34,9 @@ class LineWalker {
 
  private:
   void Plot(int x, int y);
+  void Skip(int64_t pixels);
   std::vector<int> dashes_;
+  RECT limit_;
   size_t dash_ = 0;
   int used_ = 0;
   std::vector<winplat::gdi::Span> on_, off_;
@@ -47,7 +50,8 @@ winplat::gdi::Region WideLine(const std::vector<PointF> &points, bool closed, do
 // Appends a flattened cubic Bezier from p0 to p3 (p0 itself not appended).
 void FlattenBezier(PointF p0, PointF p1, PointF p2, PointF p3, std::vector<PointF> *out);
 
-// S minus S shrunk by |pixels| (4-neighbour steps): the band along a region's inside edge.
-winplat::gdi::Region InnerBand(const winplat::gdi::Region &shape, int pixels);
+// S minus S shrunk by |pixels| (4-neighbour steps): the band along a region's inside edge,
+// worked out only inside |limit|.
+winplat::gdi::Region InnerBand(const winplat::gdi::Region &shape, int pixels, const RECT &limit);
 
 }  // namespace gdi32

@@ -16,7 +16,8 @@ StrokePen PenOf(DcObject &dc) {
   pen.color = dc.ResolveColor(object->dcPen ? dc.state.dcPenColor : object->color);
   pen.style = object->style & PS_STYLE_MASK;
   double width = object->width <= 1 ? 1 : dc.LogicalToDeviceLength(object->width);
-  pen.width = std::max(1, static_cast<int>(std::lround(width)));
+  // Wider than any surface makes no difference, and costs.
+  pen.width = std::clamp(static_cast<int>(std::lround(std::min(width, 4096.0))), 1, 4096);
   pen.geometric = pen.width > 1;
   // Wide pens draw solid lines.
   if (pen.geometric && pen.style != PS_INSIDEFRAME) pen.style = PS_SOLID;
@@ -74,7 +75,7 @@ void StrokePixels(DcObject &dc, const StrokePen &pen, const std::vector<PointF> 
     *off = Region();
     return;
   }
-  LineWalker walker(CosmeticDashes(pen.style));
+  LineWalker walker(CosmeticDashes(pen.style), Limit(dc));
   for (size_t i = 0; i + 1 < pts.size(); ++i) walker.Segment(Rounded(pts[i]), Rounded(pts[i + 1]));
   if (closed && pts.size() > 1) walker.Segment(Rounded(pts.back()), Rounded(pts.front()));
   if (pts.size() == 1 && closed) walker.Pixel(Rounded(pts[0]));
@@ -95,7 +96,7 @@ bool DrawPolyline(DcObject &dc, const std::vector<PointF> &pts) {
 bool DrawClosedShape(DcObject &dc, const Region &shape, const Region &nullPenShape) {
   StrokePen pen = PenOf(dc);
   if (pen.null) return PaintFill(dc, nullPenShape);
-  Region band = InnerBand(shape, pen.width);
+  Region band = InnerBand(shape, pen.width, Limit(dc));
   bool ok = PaintFill(dc, shape.Combine(band, RGN_DIFF));
   return PaintStroke(dc, pen, band, Region()) && ok;
 }
@@ -217,7 +218,9 @@ BOOL BoxedShape(HDC hdc, int left, int top, int right, int bottom, Shape &&shape
     StrokePen pen = PenOf(dc);
     RECT outline = OutlineBox(box, pen);
     RECT nullBox{box.left, box.top, box.right - 1, box.bottom - 1};
-    return DrawClosedShape(dc, shape(dc, outline), shape(dc, nullBox));
+    RECT limit = Limit(dc);
+    RECT rows{limit.left - pen.width - 1, limit.top - pen.width - 1, limit.right + pen.width + 1, limit.bottom + pen.width + 1};
+    return DrawClosedShape(dc, shape(dc, outline, rows), shape(dc, nullBox, rows));
   });
 }
 
@@ -249,18 +252,20 @@ BOOL WINAPI PolyPolygon(HDC hdc, const POINT *apt, const INT *asz, int csz) {
 }
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-  return BoxedShape(hdc, left, top, right, bottom, [](DcObject &, const RECT &box) { return Region(box); });
+  return BoxedShape(hdc, left, top, right, bottom,
+                    [](DcObject &, const RECT &box, const RECT &rows) { return Region(box).Intersect(rows); });
 }
 
 BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
-  return BoxedShape(hdc, left, top, right, bottom, [&](DcObject &dc, const RECT &box) {
+  return BoxedShape(hdc, left, top, right, bottom, [&](DcObject &dc, const RECT &box, const RECT &rows) {
     double scale = dc.LogicalToDeviceLength(1);
-    return RoundRectRegion(box, static_cast<int>(std::lround(width * scale)), static_cast<int>(std::lround(height * scale)));
+    return RoundRectRegion(box, RoundToLong(width * scale), RoundToLong(height * scale), rows);
   });
 }
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-  return BoxedShape(hdc, left, top, right, bottom, [](DcObject &, const RECT &box) { return EllipseRegion(box); });
+  return BoxedShape(hdc, left, top, right, bottom,
+                    [](DcObject &, const RECT &box, const RECT &rows) { return EllipseRegion(box, rows); });
 }
 
 namespace {

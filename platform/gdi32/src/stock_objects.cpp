@@ -83,8 +83,13 @@ HGDIOBJ StockObject(int index) {
     if (g_stock[static_cast<size_t>(index)]) return g_stock[static_cast<size_t>(index)];
     if (!IsFontIndex(index)) return g_stock[static_cast<size_t>(index)] = MakeNonFont(index);
   }
-  // Fonts come from the text code, called without our locks held.
+  // Fonts come from the text code, called without our locks held. Should it make a DC on the
+  // way (which asks for SYSTEM_FONT), that DC starts without a font instead of recursing.
+  static thread_local bool makingFont = false;
+  if (makingFont) return nullptr;
+  makingFont = true;
   HFONT font = winplat::gdi::CreateStockFont(index);
+  makingFont = false;
   if (!font) return nullptr;
   std::lock_guard<std::mutex> lock(g_stockLock);
   if (g_stock[static_cast<size_t>(index)]) {

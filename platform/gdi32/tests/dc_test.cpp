@@ -135,6 +135,29 @@ TEST_F(DcTest, SaveAndRestoreState) {
   EXPECT_TRUE(DeleteObject(red));
 }
 
+// A canvas that saves its memory DC, selects a bitmap, and later restores the DC to take the
+// bitmap out before deleting it.
+TEST_F(DcTest, RestoreDcReleasesTheSelectedBitmap) {
+  HDC display = CreateDCW(TEXT("DISPLAY"), nullptr, nullptr, nullptr);
+  HDC mem = CreateCompatibleDC(display);
+  HGDIOBJ stock = GetCurrentObject(mem, OBJ_BITMAP);
+  int saved = SaveDC(mem);
+  HBITMAP canvas = CreateCompatibleBitmap(display, 30, 20);
+  EXPECT_EQ(stock, SelectObject(mem, canvas));
+  EXPECT_EQ(canvas, GetCurrentObject(mem, OBJ_BITMAP));
+  ASSERT_TRUE(RestoreDC(mem, saved));
+  EXPECT_EQ(stock, GetCurrentObject(mem, OBJ_BITMAP));
+  EXPECT_TRUE(DeleteObject(canvas));
+  EXPECT_EQ(0u, GetObjectType(canvas));  // gone at once: nothing holds it any more
+  // The restored DC can take the bitmap's successor.
+  HBITMAP next = CreateCompatibleBitmap(display, 10, 10);
+  EXPECT_EQ(stock, SelectObject(mem, next));
+  DeleteDC(mem);
+  EXPECT_TRUE(DeleteObject(next));
+  EXPECT_EQ(0u, GetObjectType(next));
+  DeleteDC(display);
+}
+
 TEST_F(DcTest, GetObjectSizesAndKinds) {
   HPEN pen = CreatePen(PS_DOT, 1, RGB(1, 2, 3));
   HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(4, 5, 6));

@@ -13,7 +13,9 @@ namespace winplat::gdi {
 
 // ---- Surfaces and pixels -------------------------------------------------------------------
 
-constexpr int DibStride(int width, int bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
+constexpr int DibStride(int width, int bitsPerPixel) {
+  return static_cast<int>(((int64_t{width} * bitsPerPixel + 31) / 32) * 4);
+}
 constexpr bool IsSurfaceFormat(int bitsPerPixel) {
   return bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 16 ||
          bitsPerPixel == 24 || bitsPerPixel == 32;
