@@ -116,7 +116,7 @@ std::vector<Entry> Collect(winplat::wstring_view face, BYTE charset, bool everyC
       }
       sets = only;
     } else if (!everyCharset && sets.size() > 1) {
-      sets.resize(1);
+      sets.erase(sets.begin() + 1, sets.end());
     }
     for (const Charset *c : sets) {
       for (int style = 0; style < (allStyles ? 4 : 1); ++style) {
