@@ -148,7 +148,11 @@ TEST_F(TimeTest, TickCountAndPerformanceCounterMoveForward) {
   ULONGLONG tickAfter = GetTickCount64();
   EXPECT_GE(after.QuadPart - before.QuadPart, 150000);  // at least 15 ms
   EXPECT_GE(tickAfter - tickBefore, 15u);
-  EXPECT_EQ(static_cast<DWORD>(GetTickCount64()) - GetTickCount(), 0u) << "GetTickCount is the low 32 bits";
+  // GetTickCount is the low 32 bits of GetTickCount64, read between two readings of it.
+  ULONGLONG low = GetTickCount64();
+  DWORD tick = GetTickCount();
+  ULONGLONG high = GetTickCount64();
+  EXPECT_LE(static_cast<DWORD>(tick - static_cast<DWORD>(low)), static_cast<DWORD>(high - low));
 }
 
 }  // namespace
