@@ -39,6 +39,8 @@ TW_UINT16 Manager::Route(const Triplet &t) {
   return source->entry(&source->application, t.dg, t.dat, t.msg, t.data);
 }
 
+// The source sees the event first; when it does not claim it, a held notice answers as the
+// source's own would: TWRC_DSEVENT with the notice in TWMessage.
 TW_UINT16 Manager::Event(const Triplet &t) {
   if (t.msg != MSG_PROCESSEVENT) return Route(t);
   if (!t.data) {
