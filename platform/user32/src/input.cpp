@@ -207,32 +207,34 @@ bool MouseMessage(MessageQueue &q, const InputEvent &e, MSG *out, int *hit, HWND
   return true;
 }
 
-// A second press of the same button close by in time and place is a double click.
-void ApplyDoubleClick(MessageQueue &q, MSG *m, const InputEvent &e, bool remove) {
-  if (!IsButtonDown(e.message)) return;
-  bool client = m->message == e.message;
+// A second press of the same button close by in time and place is a double click: of the
+// non-client area always, of the client area for classes with CS_DBLCLKS.
+bool IsDoubleClick(const MessageQueue &q, const MSG &m, const InputEvent &e) {
+  if (!IsButtonDown(e.message)) return false;
+  const bool client = m.message == e.message;
   bool dblclks;
   {
     UserGuard lock(UserLock());
-    Window *w = WindowLocked(m->hwnd);
+    Window *w = WindowLocked(m.hwnd);
     dblclks = w && (w->cls->style & CS_DBLCLKS);
   }
-  int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-  bool isDouble = q.lastClickMessage == e.message && q.lastClickWindow == m->hwnd &&
-                  e.time - q.lastClickTime <= GetDoubleClickTime() && std::abs(e.pt.x - q.lastClickPoint.x) <= dx &&
-                  std::abs(e.pt.y - q.lastClickPoint.y) <= dy && (!client || dblclks);
-  if (isDouble) m->message += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
-  if (remove) {
-    UserGuard lock(UserLock());
-    if (isDouble) {
-      q.lastClickMessage = 0;
-    } else {
-      q.lastClickMessage = e.message;
-      q.lastClickWindow = m->hwnd;
-      q.lastClickTime = e.time;
-      q.lastClickPoint = e.pt;
-    }
+  const int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+  return q.lastClickMessage == e.message && q.lastClickWindow == m.hwnd &&
+         e.time - q.lastClickTime <= GetDoubleClickTime() && std::abs(e.pt.x - q.lastClickPoint.x) <= dx &&
+         std::abs(e.pt.y - q.lastClickPoint.y) <= dy && (!client || dblclks);
+}
+
+void RecordClick(MessageQueue &q, const MSG &m, const InputEvent &e, bool wasDouble) {
+  if (!IsButtonDown(e.message)) return;
+  UserGuard lock(UserLock());
+  if (wasDouble) {
+    q.lastClickMessage = 0;
+    return;
   }
+  q.lastClickMessage = e.message;
+  q.lastClickWindow = m.hwnd;
+  q.lastClickTime = e.time;
+  q.lastClickPoint = e.pt;
 }
 
 void TrackLeave(MessageQueue &q, HWND under) {
@@ -308,14 +310,15 @@ bool TakeInputMessage(MessageQueue &q, HWND filter, UINT first, UINT last, bool 
         else index = static_cast<size_t>(-1);
         continue;
       }
-      ApplyDoubleClick(q, &m, e, false);
+      const bool isDouble = IsDoubleClick(q, m, e);
+      if (isDouble) m.message += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
       if (!MessageInRange(m.message, first, last) || !WindowMatches(m.hwnd, filter)) continue;
       if (!remove) {
         *out = m;
         return true;
       }
       PopEvent(q, e);
-      ApplyDoubleClick(q, &m, e, true);
+      RecordClick(q, m, e, isDouble);
       UINT vk = ButtonVk(e.message);
       if (vk) {
         UserGuard lock(UserLock());

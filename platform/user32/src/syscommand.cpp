@@ -91,12 +91,12 @@ LRESULT DefaultSysCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
       SendMessageW(hwnd, WM_CLOSE, 0, 0);
       return 0;
     case SC_MOVE:
-      if (!(GetAsyncKeyState(VK_LBUTTON) & 0x8000) || IsZoomed(hwnd)) return 0;
-      if ((command & 0x0F) == 0) GetCursorPos(&pt);
+      // A caption press (SC_MOVE + HTCAPTION) moves with the mouse; a menu's Move has no mouse.
+      if ((command & 0x0F) != HTCAPTION || IsZoomed(hwnd)) return 0;
       RunTrackingLoop(hwnd, pt, 0);
       return 0;
     case SC_SIZE:
-      if (!(GetAsyncKeyState(VK_LBUTTON) & 0x8000) || IsZoomed(hwnd) || (command & 0x0F) == 0) return 0;
+      if (IsZoomed(hwnd) || (command & 0x0F) == 0) return 0;
       RunTrackingLoop(hwnd, pt, static_cast<int>(command & 0x0F));
       return 0;
     case SC_MINIMIZE:
