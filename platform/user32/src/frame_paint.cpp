@@ -9,6 +9,9 @@
 
 using namespace user32;
 
+// Icons are drawn by the image code, which a build of user32 may leave out.
+#pragma weak DrawIconEx
+
 namespace user32 {
 // An unmirrored DC over the whole window (paint.cpp).
 HDC FrameDC(HWND hwnd);
@@ -134,6 +137,7 @@ void PaintFrame(HWND hwnd, bool active) {
   DWORD style, exStyle;
   wstring text;
   HMENU menu;
+  HICON icon;
   {
     UserGuard lock(UserLock());
     Window *w = WindowLocked(hwnd);
@@ -143,6 +147,7 @@ void PaintFrame(HWND hwnd, bool active) {
     exStyle = w->exStyle;
     text = w->text;
     menu = w->menu;
+    icon = SmallIconOf(w);
   }
   if (EqualRect(&f.window, &f.client)) return;
   HDC dc = FrameDC(hwnd);
@@ -183,6 +188,9 @@ void PaintFrame(HWND hwnd, bool active) {
       textRect = RECT{width - textRect.right, band.top, width - textRect.left, band.bottom};
     }
     Text(dc, textRect, text, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT), CaptionFont(), 0);
+    if (f.hasIcon && icon && DrawIconEx)
+      DrawIconEx(dc, f.icon.left, f.icon.top, icon, f.icon.right - f.icon.left, f.icon.bottom - f.icon.top, 0, nullptr,
+                 DI_NORMAL);
     if (f.hasClose) CaptionButton(dc, f.close, HTCLOSE, IsCloseEnabled(hwnd));
     if (f.hasMinMax) {
       CaptionButton(dc, f.maximize, HTMAXBUTTON, true);

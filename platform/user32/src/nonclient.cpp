@@ -5,6 +5,13 @@
 
 namespace user32 {
 
+HICON SmallIconOf(const Window *w) {
+  if (w->iconSmall) return w->iconSmall;
+  if (w->cls->iconSmall) return w->cls->iconSmall;
+  if (w->iconBig) return w->iconBig;
+  return w->cls->icon;
+}
+
 int FrameWidth(DWORD style, DWORD exStyle) {
   if (style & WS_MINIMIZE) return 0;
   if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
@@ -41,8 +48,8 @@ FrameLayout LayoutFrame(const Window *w) {
         f.hasMinMax = true;
         right -= 2 * bw + 2;
       }
-      // Overlapped windows show the system-menu icon; dialog frames do not.
-      if (!tool && !(exStyle & WS_EX_DLGMODALFRAME)) {
+      // Overlapped windows with an icon show it as the system-menu button; dialog frames do not.
+      if (!tool && !(exStyle & WS_EX_DLGMODALFRAME) && SmallIconOf(w)) {
         f.icon = RECT{f.caption.left + 1, f.caption.top + 1, f.caption.left + 1 + GetSystemMetrics(SM_CXSMICON),
                       f.caption.top + 1 + GetSystemMetrics(SM_CYSMICON)};
         f.hasIcon = true;

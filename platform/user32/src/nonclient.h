@@ -20,6 +20,8 @@ struct FrameLayout {
 };
 
 int FrameWidth(DWORD style, DWORD exStyle);
+// The icon the caption shows: the small one set or registered, else the big one (UserLock held).
+HICON SmallIconOf(const Window *w);
 // UserLock held.
 FrameLayout LayoutFrame(const Window *w);
 

@@ -117,8 +117,8 @@ BOOL SetWindowPosHere(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int
       }
       // What the window covered before shows its parent again.
       if (child && wasVisible && w->parent && (sized || moved || (wp.flags & SWP_HIDEWINDOW))) {
+        // Both in the parent's client coordinates.
         RECT uncovered = oldRect;
-        OffsetRect(&uncovered, -w->parent->client.left, -w->parent->client.top);
         InvalidateLocked(w->parent, &uncovered, true, true);
       }
     }
