@@ -126,7 +126,14 @@ BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd) {
 HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
   UserGuard lock(UserLock());
   Window *w = WindowOrDesktopLocked(hWnd);
-  if (!w) return nullptr;
+  if (!w) {
+    ForeignWindow f;
+    if (uCmd == GW_OWNER && IsForeignHandle(hWnd) && FindForeignWindow(hWnd, &f)) {
+      SetLastError(ERROR_SUCCESS);
+      return f.owner;
+    }
+    return nullptr;
+  }
   auto siblings = [&]() -> std::vector<Window *> & { return w->parent->children; };
   switch (uCmd) {
     case GW_HWNDFIRST:
