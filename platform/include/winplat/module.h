@@ -15,4 +15,9 @@ void *ModuleSymbol(HMODULE module, const char *name);
 // Host path of the module's file (nullptr: the main program); empty when unknown.
 std::string ModuleHostPath(HMODULE module);
 
+// Called when FreeLibrary unloads a module, after its DLL_PROCESS_DETACH and before it is
+// unmapped (the window system drops the classes the module registered).
+using ModuleUnloadCallback = void (*)(HMODULE module);
+void AddModuleUnloadCallback(ModuleUnloadCallback callback);
+
 }  // namespace winplat

@@ -8,6 +8,7 @@
 #include "module_private.h"
 #include "sysinfoapi.h"
 #include "winplat/guard.h"
+#include "winplat/module.h"
 #include "winplat/path.h"
 #include "winplat/root.h"
 
@@ -223,7 +224,18 @@ HMODULE LoadImage(const Found &found, DWORD flags) {
   return reinterpret_cast<HMODULE>(base);
 }
 
+std::vector<ModuleUnloadCallback> &UnloadCallbacks() {
+  static auto *callbacks = new std::vector<ModuleUnloadCallback>();
+  return *callbacks;
+}
+
 }  // namespace
+
+void AddModuleUnloadCallback(ModuleUnloadCallback callback) {
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  UnloadCallbacks().push_back(callback);
+}
+
 }  // namespace winplat
 
 using namespace winplat;
@@ -300,6 +312,7 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
   }
   if (m->pinned || --m->refs > 0) return TRUE;
   Notify(*m, DLL_PROCESS_DETACH, nullptr);
+  for (ModuleUnloadCallback callback : UnloadCallbacks()) callback(hLibModule);
   void *dl = m->dl;
   Unregister(value);
   host::DlClose(dl);

@@ -1,8 +1,10 @@
 // Window classes: registration, lookup by name and module, class information and class longs.
 #include <algorithm>
 
+#include "host_user.h"
 #include "system_classes.h"
 #include "user_private.h"
+#include "winplat/module.h"
 
 using namespace user32;
 
@@ -163,10 +165,12 @@ ATOM RegisterSystemClassAtom(const WNDCLASSEXW &wc, ATOM atom) {
   return AddClass(wc, true, atom);
 }
 
-HINSTANCE ProgramInstance() {
-  static HINSTANCE program = GetModuleHandleW(nullptr);
-  return program;
-}
+namespace {
+// Known before any lock is taken: the loader calls in while holding its own lock.
+const HINSTANCE g_program = GetModuleHandleW(nullptr);
+}  // namespace
+
+HINSTANCE ProgramInstance() { return g_program; }
 
 std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR name, HINSTANCE instance) {
   RunSystemClassInits();
@@ -182,7 +186,9 @@ std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR name, HINSTANCE instance) {
   return nullptr;
 }
 
-// Drops the classes a module registered when the module is freed.
+namespace {
+
+// The classes a module registered go with it: their procedures are no more.
 void DropClassesOfModule(HMODULE module) {
   UserGuard lock(UserLock());
   auto &classes = Classes().classes;
@@ -190,6 +196,14 @@ void DropClassesOfModule(HMODULE module) {
     if (!c->system && c->instance == module) c->removed = true;
   std::erase_if(classes, [](const std::shared_ptr<WindowClass> &c) { return c->removed; });
 }
+
+[[maybe_unused]] const bool g_dropOnUnload = [] {
+  host::PinThisLibrary();
+  winplat::AddModuleUnloadCallback(DropClassesOfModule);
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace user32
 

@@ -18,7 +18,6 @@ struct ClipboardState {
   HWND owner = nullptr;
   std::unique_ptr<host::FileLock> rootLock;  // held while this process has it open
   std::vector<HGLOBAL> handed;  // data GetClipboardData gave out, freed when the clipboard closes
-  std::vector<HGLOBAL> owned;   // data SetClipboardData took, freed when the clipboard is emptied
 };
 
 ClipboardState &State() {
@@ -103,9 +102,6 @@ BOOL WINAPI EmptyClipboard(void) {
     return FALSE;
   }
   host::RemoveFile(TextFile());
-  for (HGLOBAL h : s.owned) GlobalFree(h);
-  s.owned.clear();
-  s.owner = nullptr;
   return TRUE;
 }
 
@@ -149,8 +145,8 @@ HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  // The clipboard owns the memory from now on.
-  s.owned.push_back(hMem);
+  // The clipboard owns the memory from now on; it keeps the text, not the block.
+  GlobalFree(hMem);
   return hMem;
 }
 

@@ -2,6 +2,7 @@
 #include "host_user.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -16,6 +17,12 @@
 namespace user32::host {
 
 int CurrentPid() { return static_cast<int>(getpid()); }
+
+void PinThisLibrary() {
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void *>(&PinThisLibrary), &info) && info.dli_fname)
+    dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 bool ProcessAlive(int pid) {
   if (pid <= 0) return false;

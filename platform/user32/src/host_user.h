@@ -9,6 +9,9 @@
 namespace user32::host {
 
 int CurrentPid();
+// Keeps this library loaded for the life of the process, whoever loaded it (its threads and the
+// callbacks it gives others must not outlive it).
+void PinThisLibrary();
 bool ProcessAlive(int pid);
 
 bool MakeDirs(const std::string &path);
