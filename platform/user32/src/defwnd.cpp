@@ -228,7 +228,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
-      return reinterpret_cast<LRESULT>(DefaultControlColor(reinterpret_cast<HDC>(wParam), Msg));
+      return reinterpret_cast<LRESULT>(DefWindowControlColor(reinterpret_cast<HDC>(wParam), Msg));
     case WM_SETICON: {
       UserGuard lock(UserLock());
       Window *w = WindowLocked(hWnd);

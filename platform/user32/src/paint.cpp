@@ -254,7 +254,7 @@ bool EraseWithClassBrush(HWND hwnd, HDC dc) {
   return true;
 }
 
-HBRUSH DefaultControlColor(HDC dc, UINT message) {
+HBRUSH DefWindowControlColor(HDC dc, UINT message) {
   const bool field = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
   if (dc) {
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));

@@ -278,7 +278,7 @@ constexpr UINT kSwpNoClientMove = 0x1000;
 // DefWindowProcW of WM_ERASEBKGND: fills the update area with the class brush; false without one.
 bool EraseWithClassBrush(HWND hwnd, HDC dc);
 // DefWindowProcW of WM_CTLCOLOR*: sets the DC's colours and returns the brush.
-HBRUSH DefaultControlColor(HDC dc, UINT message);
+HBRUSH DefWindowControlColor(HDC dc, UINT message);
 // Caption buttons (HTCLOSE, HTMINBUTTON, HTMAXBUTTON): pressed on WM_NCLBUTTONDOWN, the command
 // runs when the button is released over the same button.
 void PressFrameButton(HWND hwnd, int hit);
