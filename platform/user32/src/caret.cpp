@@ -1,5 +1,5 @@
 // The caret: one per thread, drawn by inverting its rectangle in the window's client area,
-// hidden while the window paints.
+// hidden while the window paints, blinking on the window system's clock.
 #include "user_private.h"
 
 using namespace user32;
@@ -14,9 +14,26 @@ struct Caret {
   int hideCount = 1;  // a new caret starts hidden
   bool drawn = false;
   bool hiddenForPaint = false;
+  bool blinkOn = true;
 };
 
+constexpr UINT_PTR kBlinkTimer = 0xC0DE;
+constexpr UINT kBlinkTime = 530;  // GetCaretBlinkTime
+
 thread_local Caret t_caret;
+
+void Update();
+
+void CALLBACK Blink(HWND, UINT, UINT_PTR, DWORD) {
+  t_caret.blinkOn = !t_caret.blinkOn;
+  Update();
+}
+
+// Shown or moved, the caret is on at once and blinks from there.
+void RestartBlink() {
+  t_caret.blinkOn = true;
+  user32::SetSystemTimer(kBlinkTimer, kBlinkTime, Blink);
+}
 
 void Invert(const Caret &c) {
   HDC dc = GetDC(c.hwnd);
@@ -27,7 +44,7 @@ void Invert(const Caret &c) {
 
 void Update() {
   Caret &c = t_caret;
-  bool want = c.hwnd && c.hideCount == 0 && !c.hiddenForPaint && IsWindow(c.hwnd);
+  bool want = c.hwnd && c.hideCount == 0 && !c.hiddenForPaint && c.blinkOn && IsWindow(c.hwnd);
   if (want != c.drawn) {
     Invert(c);
     c.drawn = want;
@@ -83,6 +100,7 @@ BOOL WINAPI DestroyCaret(void) {
   if (!c.hwnd) return FALSE;
   if (c.drawn && IsWindow(c.hwnd)) Invert(c);
   c = Caret{};
+  user32::KillSystemTimer(kBlinkTimer);
   return TRUE;
 }
 
@@ -90,6 +108,7 @@ BOOL WINAPI ShowCaret(HWND hWnd) {
   Caret &c = t_caret;
   if (!c.hwnd || (hWnd && hWnd != c.hwnd)) return FALSE;
   if (c.hideCount > 0) --c.hideCount;
+  if (c.hideCount == 0) RestartBlink();
   Update();
   return TRUE;
 }
@@ -105,10 +124,11 @@ BOOL WINAPI HideCaret(HWND hWnd) {
 BOOL WINAPI SetCaretPos(int X, int Y) {
   Caret &c = t_caret;
   if (!c.hwnd) return FALSE;
-  bool was = c.drawn;
-  if (was) Invert(c);
+  if (c.drawn) Invert(c);
+  c.drawn = false;
   c.pos = POINT{X, Y};
-  if (was) Invert(c);
+  if (c.hideCount == 0) RestartBlink();
+  Update();
   return TRUE;
 }
 

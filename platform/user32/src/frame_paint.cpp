@@ -1,5 +1,6 @@
 // Painting the non-client area: borders and edges, the title bar with its text and buttons, the
 // menu bar, and the window scroll bars through the scroll-bar code's hooks.
+#include <algorithm>
 #include <mutex>
 
 #include "nonclient.h"
@@ -102,7 +103,8 @@ void CaptionButton(HDC dc, const RECT &b, int kind, bool enabled) {
   }
 }
 
-void Text(HDC dc, const RECT &r, const wstring &text, COLORREF color, HFONT font, int leftPad) {
+// Text vertically centred in |r|, from its left edge (or ending at its right edge).
+void Text(HDC dc, const RECT &r, const wstring &text, COLORREF color, HFONT font, bool alignRight) {
   if (text.empty() || r.right <= r.left) return;
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
   SetBkMode(dc, TRANSPARENT);
@@ -110,7 +112,8 @@ void Text(HDC dc, const RECT &r, const wstring &text, COLORREF color, HFONT font
   SIZE size{0, 0};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   int y = r.top + (r.bottom - r.top - size.cy) / 2;
-  ExtTextOutW(dc, r.left + leftPad, y, ETO_CLIPPED, &r, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+  int x = alignRight ? std::max<int>(r.left, r.right - size.cx) : r.left;
+  ExtTextOutW(dc, x, y, ETO_CLIPPED, &r, text.c_str(), static_cast<UINT>(text.size()), nullptr);
   if (old) SelectObject(dc, old);
 }
 
@@ -178,8 +181,10 @@ void PaintFrame(HWND hwnd, bool active) {
 
   if (f.hasCaption) {
     RECT band = f.caption;
-    Gradient(dc, band, GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION),
-             GetSysColor(active ? COLOR_GRADIENTACTIVECAPTION : COLOR_GRADIENTINACTIVECAPTION));
+    COLORREF from = GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+    COLORREF to = GetSysColor(active ? COLOR_GRADIENTACTIVECAPTION : COLOR_GRADIENTINACTIVECAPTION);
+    if (f.mirrored) std::swap(from, to);  // a mirrored title bar starts on the right
+    Gradient(dc, band, from, to);
     Fill(dc, RECT{band.left, band.bottom, band.right, band.bottom + 1}, GetSysColor(COLOR_3DFACE));
     RECT textRect{band.left + (f.hasIcon ? 2 + GetSystemMetrics(SM_CXSMICON) : 0) + 2, band.top, f.textRight, band.bottom};
     if (f.mirrored) {
@@ -187,7 +192,8 @@ void PaintFrame(HWND hwnd, bool active) {
       const int width = f.window.right;
       textRect = RECT{width - textRect.right, band.top, width - textRect.left, band.bottom};
     }
-    Text(dc, textRect, text, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT), CaptionFont(), 0);
+    Text(dc, textRect, text, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT), CaptionFont(),
+         f.mirrored);
     if (f.hasIcon && icon && DrawIconEx)
       DrawIconEx(dc, f.icon.left, f.icon.top, icon, f.icon.right - f.icon.left, f.icon.bottom - f.icon.top, 0, nullptr,
                  DI_NORMAL);
@@ -209,7 +215,7 @@ void PaintFrame(HWND hwnd, bool active) {
       SIZE size{0, 0};
       GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
       Text(dc, RECT{x, f.menuBar.top, x + size.cx + 1, f.menuBar.bottom}, shown, GetSysColor(COLOR_MENUTEXT),
-           static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+           static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), false);
       x += size.cx + 14;
     }
   }

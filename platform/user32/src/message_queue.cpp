@@ -367,7 +367,7 @@ LRESULT WINAPI DispatchMessageW(const MSG *lpMsg) {
     SetLastError(ERROR_NOACCESS);
     return 0;
   }
-  if ((lpMsg->message == WM_TIMER || lpMsg->message == 0x0118 /* WM_SYSTIMER */) && lpMsg->lParam) {
+  if ((lpMsg->message == WM_TIMER || lpMsg->message == kSysTimerMessage) && lpMsg->lParam) {
     if (!IsTimerProc(lpMsg->lParam)) return 0;
     auto proc = reinterpret_cast<TIMERPROC>(lpMsg->lParam);
     proc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, static_cast<DWORD>(ClockNow()));

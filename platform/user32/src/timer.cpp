@@ -113,7 +113,8 @@ bool IsTimerProc(LPARAM proc) {
 }
 
 bool TakeTimerMessage(MessageQueue &q, HWND filter, UINT first, UINT last, bool remove, MSG *out) {
-  if (!(first == 0 && last == 0) && !(WM_TIMER >= first && WM_TIMER <= last)) return false;
+  auto inRange = [&](UINT m) { return (first == 0 && last == 0) || (m >= first && m <= last); };
+  if (!inRange(WM_TIMER) && !inRange(kSysTimerMessage)) return false;
   std::vector<Timer> due;
   uint64_t now = ClockNow();
   {
@@ -123,14 +124,15 @@ bool TakeTimerMessage(MessageQueue &q, HWND filter, UINT first, UINT last, bool 
   }
   std::sort(due.begin(), due.end(), [](const Timer &a, const Timer &b) { return a.due < b.due; });
   for (const Timer &t : due) {
-    if (!Matches(t, filter)) continue;
+    const UINT message = t.system ? kSysTimerMessage : WM_TIMER;
+    if (!inRange(message) || !Matches(t, filter)) continue;
     POINT pt;
     GetCursorPos(&pt);
-    *out = MSG{t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), static_cast<DWORD>(now), pt};
+    *out = MSG{t.hwnd, message, t.id, reinterpret_cast<LPARAM>(t.proc), static_cast<DWORD>(now), pt};
     if (remove) {
       std::lock_guard<std::mutex> lock(q.lock);
       for (Timer &k : q.timers) {
-        if (k.hwnd == t.hwnd && k.id == t.id) {
+        if (k.hwnd == t.hwnd && k.id == t.id && k.system == t.system) {
           k.due = now + k.elapse;
           ScheduleWake(RealNow() + k.elapse);
         }
@@ -139,6 +141,27 @@ bool TakeTimerMessage(MessageQueue &q, HWND filter, UINT first, UINT last, bool 
     return true;
   }
   return false;
+}
+
+void SetSystemTimer(UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  {
+    std::lock_guard<std::mutex> lock(ProcsLock());
+    auto &procs = Procs();
+    if (std::find(procs.begin(), procs.end(), proc) == procs.end()) procs.push_back(proc);
+  }
+  MessageQueue &q = CurrentQueue();
+  {
+    std::lock_guard<std::mutex> lock(q.lock);
+    std::erase_if(q.timers, [&](const Timer &t) { return t.system && t.id == id; });
+    q.timers.push_back(Timer{nullptr, id, elapse, proc, ClockNow() + elapse, true});
+  }
+  ScheduleWake(RealNow() + elapse);
+}
+
+void KillSystemTimer(UINT_PTR id) {
+  MessageQueue &q = CurrentQueue();
+  std::lock_guard<std::mutex> lock(q.lock);
+  std::erase_if(q.timers, [&](const Timer &t) { return t.system && t.id == id; });
 }
 
 void KillTimersOf(HWND hwnd) {
@@ -212,8 +235,9 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
     std::lock_guard<std::mutex> lock(q->lock);
     if (!hWnd) {
       // Thread timers get ids of their own unless the caller names one of its timers.
-      bool known = nIDEvent && std::any_of(q->timers.begin(), q->timers.end(),
-                                           [&](const Timer &t) { return !t.hwnd && t.id == nIDEvent; });
+      bool known = nIDEvent && std::any_of(q->timers.begin(), q->timers.end(), [&](const Timer &t) {
+                     return !t.system && !t.hwnd && t.id == nIDEvent;
+                   });
       if (!known) {
         do {
           id = g_nextThreadTimerId.fetch_add(1);
@@ -221,7 +245,7 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
       }
     }
     auto it = std::find_if(q->timers.begin(), q->timers.end(),
-                           [&](const Timer &t) { return t.hwnd == hWnd && t.id == id; });
+                           [&](const Timer &t) { return !t.system && t.hwnd == hWnd && t.id == id; });
     Timer t{hWnd, id, uElapse, lpTimerFunc, due};
     if (it != q->timers.end())
       *it = t;
@@ -245,7 +269,7 @@ BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
   if (q) {
     std::lock_guard<std::mutex> lock(q->lock);
     auto it = std::find_if(q->timers.begin(), q->timers.end(),
-                           [&](const Timer &t) { return t.hwnd == hWnd && t.id == uIDEvent; });
+                           [&](const Timer &t) { return !t.system && t.hwnd == hWnd && t.id == uIDEvent; });
     if (it != q->timers.end()) {
       q->timers.erase(it);
       return TRUE;

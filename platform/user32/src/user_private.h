@@ -173,7 +173,13 @@ struct Timer {
   UINT elapse = 0;
   TIMERPROC proc = nullptr;
   uint64_t due = 0;  // user clock, ms
+  bool system = false;  // the window system's own (WM_SYSTIMER), apart from the program's ids
 };
+
+constexpr UINT kSysTimerMessage = 0x0118;  // WM_SYSTIMER
+// A timer of the window system for the calling thread, delivered as WM_SYSTIMER to |proc|.
+void SetSystemTimer(UINT_PTR id, UINT elapse, TIMERPROC proc);
+void KillSystemTimer(UINT_PTR id);
 
 struct MessageQueue {
   explicit MessageQueue(DWORD thread) : threadId(thread) {}

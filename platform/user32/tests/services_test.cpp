@@ -141,7 +141,8 @@ TEST_F(ServicesTest, MouseTrackingReportsLeaveAndHover) {
   DestroyWindow(top);
 }
 
-TEST_F(ServicesTest, TheCaretInvertsItsRectangle) {
+TEST_F(ServicesTest, TheCaretInvertsItsRectangleAndBlinks) {
+  wintest::FreezeClock();
   HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   ASSERT_TRUE(usertest::RegisterLoggingClass(u"White", 0, white));
   HWND w = CreateWindowExW(0, u"White", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
@@ -163,6 +164,10 @@ TEST_F(ServicesTest, TheCaretInvertsItsRectangle) {
   // Painting takes the caret off and puts it back.
   InvalidateRect(w, nullptr, TRUE);
   UpdateWindow(w);
+  EXPECT_EQ(RGB(0, 0, 0), pixel(20, 5));
+  wintest::AdvanceClock(530);
+  EXPECT_EQ(RGB(255, 255, 255), pixel(20, 5));
+  wintest::AdvanceClock(530);
   EXPECT_EQ(RGB(0, 0, 0), pixel(20, 5));
   HideCaret(w);
   EXPECT_EQ(RGB(255, 255, 255), pixel(20, 5));
