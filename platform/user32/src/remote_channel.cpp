@@ -17,10 +17,40 @@ bool IsLocalWindow(HWND hwnd) {
   return WindowLocked(hwnd) != nullptr;
 }
 
-// Carries out one request in this process. False when the window is not one of ours.
+// Only integers cross between processes: system messages whose parameters are pointers into the
+// sender's memory are refused. Messages of programs (WM_USER and up) carry what they carry.
+bool CarriesIntegersOnly(UINT message, LPARAM lParam) {
+  if (message >= WM_USER) return true;
+  switch (message) {
+    case WM_NULL:
+    case WM_CLOSE:
+    case WM_QUIT:
+    case WM_SYSCOMMAND:
+    case WM_COMMAND:
+    case WM_ENABLE:
+    case WM_SHOWWINDOW:
+    case WM_ACTIVATEAPP:
+    case WM_QUERYENDSESSION:
+    case WM_ENDSESSION:
+    case WM_GETTEXTLENGTH:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      return true;
+    case WM_DEVICECHANGE:
+    case WM_SETTINGCHANGE:
+      return lParam == 0;
+  }
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
+// Carries out one request in this process. False when the window is not one of ours or the
+// request cannot be carried out here.
 bool Serve(const ChannelRequest &req, LRESULT *result) {
   HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(req.hwnd));
   if (!IsLocalWindow(hwnd)) return false;
+  if ((req.op == kRemotePost || req.op == kRemoteSend) &&
+      !CarriesIntegersOnly(req.message, static_cast<LPARAM>(req.lParam)))
+    return false;
   const WPARAM wParam = static_cast<WPARAM>(req.wParam);
   const LPARAM lParam = static_cast<LPARAM>(req.lParam);
   switch (req.op) {
