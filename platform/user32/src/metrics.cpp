@@ -1,6 +1,7 @@
 // System metrics of the virtual screen, system colours, SystemParametersInfoW and the monitor.
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "user_private.h"
@@ -19,8 +20,17 @@ int SettingInt(const char *key, int fallback, int low, int high) {
   return static_cast<int>(v);
 }
 
+// Read once per machine root.
 SIZE Screen() {
-  static SIZE size = {SettingInt("ScreenWidth", 1024, 320, 16384), SettingInt("ScreenHeight", 768, 200, 16384)};
+  static std::mutex lock;
+  static std::string root;
+  static SIZE size;
+  std::lock_guard<std::mutex> guard(lock);
+  const std::string &current = winplat::MachineRootDir();
+  if (root != current) {
+    root = current;
+    size = SIZE{SettingInt("ScreenWidth", 1024, 320, 16384), SettingInt("ScreenHeight", 768, 200, 16384)};
+  }
   return size;
 }
 

@@ -18,8 +18,13 @@ constexpr UINT kLastRegistered = 0xFFFF;
 UINT LookupOrAdd(const wstring &name) {
   static std::mutex lock;
   static std::map<wstring, UINT> cache;
+  static std::string cacheRoot;
   const wstring key = winplat::Upcase(name);
   std::lock_guard<std::mutex> guard(lock);
+  if (cacheRoot != winplat::MachineRootDir()) {
+    cacheRoot = winplat::MachineRootDir();
+    cache.clear();
+  }
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   const std::string dir = winplat::RuntimeDir() + "/windows";

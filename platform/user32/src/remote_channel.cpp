@@ -1,5 +1,6 @@
 // The per-process message channel: a thread serving requests from other processes of the root
 // (post, send, show, foreground, move) into the owning thread's queue, and the client side.
+#include <mutex>
 #include <thread>
 
 #include "host_user.h"
@@ -90,22 +91,24 @@ void HandleConnection(int fd) {
 }  // namespace
 
 void StartChannelServer() {
-  static bool started = [] {
-    int listener = host::ListenChannel(ChannelName(ProcessSlot()));
-    if (listener < 0) {
-      OutputDebugStringA("user32: the window message channel could not be opened\n");
-      return false;
+  static std::mutex lock;
+  static std::string serving;  // the channel a thread serves (one per machine root used)
+  const std::string name = ChannelName(ProcessSlot());
+  std::lock_guard<std::mutex> guard(lock);
+  if (serving == name) return;
+  int listener = host::ListenChannel(name);
+  if (listener < 0) {
+    OutputDebugStringA("user32: the window message channel could not be opened\n");
+    return;
+  }
+  serving = name;
+  std::thread([listener] {
+    for (;;) {
+      int fd = host::AcceptChannel(listener);
+      if (fd < 0) continue;
+      std::thread(HandleConnection, fd).detach();
     }
-    std::thread([listener] {
-      for (;;) {
-        int fd = host::AcceptChannel(listener);
-        if (fd < 0) continue;
-        std::thread(HandleConnection, fd).detach();
-      }
-    }).detach();
-    return true;
-  }();
-  (void)started;
+  }).detach();
 }
 
 bool RemoteWindowCall(HWND hwnd, RemoteOp op, UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result) {

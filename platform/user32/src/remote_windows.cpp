@@ -23,13 +23,26 @@ std::string WindowsDir() { return winplat::RuntimeDir() + "/windows"; }
 std::string PidFile(uint32_t slot) { return WindowsDir() + "/" + std::to_string(slot) + ".pid"; }
 std::string RecordFile(uint32_t slot) { return WindowsDir() + "/" + std::to_string(slot) + ".wnd"; }
 
-uint32_t g_slot = 0;
+// The slot of this process in its machine root (a process switching roots, as tests do, takes
+// a slot in each).
+struct SlotState {
+  std::mutex lock;
+  std::string root;
+  uint32_t slot = 0;
+  std::vector<std::string> files;  // removed when the process ends
+};
+
+SlotState &Slot() {
+  static auto *state = new SlotState();
+  return *state;
+}
+
 std::mutex g_publishLock;
 
 void RemoveOwnFiles() {
-  if (!g_slot) return;
-  host::RemoveFile(RecordFile(g_slot));
-  host::RemoveFile(PidFile(g_slot));
+  SlotState &s = Slot();
+  std::lock_guard<std::mutex> lock(s.lock);
+  for (const std::string &f : s.files) host::RemoveFile(f);
 }
 
 int PidOfSlot(uint32_t slot) {
@@ -49,7 +62,10 @@ uint32_t AllocateSlot() {
         if (owner && owner != pid && host::ProcessAlive(owner)) continue;
         if (!host::WriteFileAtomic(PidFile(slot), std::to_string(pid) + "\n")) break;
         host::RemoveFile(RecordFile(slot));
-        std::atexit(RemoveOwnFiles);
+        static bool registered = (std::atexit(RemoveOwnFiles), true);
+        (void)registered;
+        Slot().files.push_back(RecordFile(slot));
+        Slot().files.push_back(PidFile(slot));
         return slot;
       }
     }
@@ -180,11 +196,14 @@ bool ReadRecord(uint32_t slot, ProcessRecord *out) {
 }  // namespace
 
 uint32_t ProcessSlot() {
-  static uint32_t slot = [] {
-    g_slot = AllocateSlot();
-    return g_slot;
-  }();
-  return slot;
+  SlotState &s = Slot();
+  std::lock_guard<std::mutex> lock(s.lock);
+  const std::string &root = winplat::MachineRootDir();
+  if (!s.slot || s.root != root) {
+    s.root = root;
+    s.slot = AllocateSlot();
+  }
+  return s.slot;
 }
 
 uint32_t SlotOfHandle(HWND hwnd) {
