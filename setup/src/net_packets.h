@@ -16,6 +16,8 @@ extern const BYTE kSysObjectIdOid[8];  // 1.3.6.1.2.1.1.2.0
 extern const BYTE kSysNameOid[8];      // 1.3.6.1.2.1.1.5.0
 // The community of the requests unless SetupCFG.xml names another.
 extern const char kDefaultSnmpCommunity[];
+// The two GetRequests as the search sends them with the default community: sysObjectID, sysName.
+extern const BYTE SnmpGetRequestPacket[2][40];
 // A community the packets can carry: 1 to 64 printable ASCII characters.
 bool IsUsableSnmpCommunity(std::string_view community);
 // SNMPv1 GetRequest (request id 0) for one OID: 40 bytes with the community "public".

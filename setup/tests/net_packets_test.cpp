@@ -37,6 +37,7 @@ TEST(DiscoveryPackets, RequestsAreTheFixedBytes) {
     SCOPED_TRACE(c.what);
     const BYTE(&oid)[8] = *reinterpret_cast<const BYTE(*)[8]>(c.oid);
     EXPECT_EQ(c.expected, BuildSnmpGetRequest("public", oid));
+    EXPECT_EQ(c.expected, Bytes(SnmpGetRequestPacket[c.oid == kSysNameOid], SnmpGetRequestPacket[c.oid == kSysNameOid] + 40));
     EXPECT_EQ(c.expected, BuildSnmpGetRequest(kDefaultSnmpCommunity, oid));
     // A community the packet cannot carry falls back to the default.
     EXPECT_EQ(c.expected, BuildSnmpGetRequest("bad community", oid));

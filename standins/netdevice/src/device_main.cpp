@@ -76,18 +76,19 @@ int main(int argc, char **argv) {
   signal(SIGINT, Stop);
   if (!ready.empty()) std::ofstream(ready) << "listening\n";
 
-  std::vector<pollfd> fds;
-  std::map<int, netdevice::Service *> owner;
-  for (const auto &s : services) {
-    for (int fd : s->descriptors()) {
-      fds.push_back({fd, POLLIN, 0});
-      owner[fd] = s.get();
-    }
-  }
+  // A service's descriptors may change between rounds (a sink's connections come and go).
   while (!g_stop) {
+    std::vector<pollfd> fds;
+    std::map<int, netdevice::Service *> owner;
+    for (const auto &s : services) {
+      for (int fd : s->descriptors()) {
+        fds.push_back({fd, POLLIN, 0});
+        owner[fd] = s.get();
+      }
+    }
     if (poll(fds.data(), fds.size(), 200) <= 0) continue;
     for (pollfd &p : fds)
-      if (p.revents & POLLIN) owner[p.fd]->OnReadable(p.fd);
+      if (p.revents & (POLLIN | POLLHUP | POLLERR)) owner[p.fd]->OnReadable(p.fd);
   }
   return 0;
 }

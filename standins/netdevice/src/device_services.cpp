@@ -2,7 +2,6 @@
 #include "device_services.h"
 
 #include <netinet/in.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,8 +21,8 @@ class SlpService : public Service {
  public:
   SlpService(const DeviceOptions &options, int v4, int v6) : options_(options), v4_(v4), v6_(v6) {}
   ~SlpService() override {
-    ::close(v4_);
-    if (v6_ >= 0) ::close(v6_);
+    CloseUdp(v4_);
+    CloseUdp(v6_);
   }
   const char *name() const override { return "slp"; }
   std::vector<int> descriptors() const override {
@@ -58,7 +57,7 @@ class SlpService : public Service {
 class SnmpService : public Service {
  public:
   SnmpService(const DeviceOptions &options, int fd) : options_(options), fd_(fd) {}
-  ~SnmpService() override { ::close(fd_); }
+  ~SnmpService() override { CloseUdp(fd_); }
   const char *name() const override { return "snmp"; }
   std::vector<int> descriptors() const override { return {fd_}; }
   void OnReadable(int fd) override {
@@ -96,8 +95,8 @@ std::unique_ptr<Service> MakeSlpService(const DeviceOptions &options) {
     v6 = OpenUdp(AF_INET6, 427);
     if (v6 < 0 || !JoinIpv6Group(v6, "ff02::116")) {
       std::fprintf(stderr, "netdevice: cannot listen on ff02::116\n");
-      if (v6 >= 0) ::close(v6);
-      ::close(v4);
+      CloseUdp(v6);
+      CloseUdp(v4);
       return nullptr;
     }
   }

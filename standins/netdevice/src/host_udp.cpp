@@ -41,6 +41,10 @@ int OpenUdp(int family, uint16_t port) {
   return fd;
 }
 
+void CloseUdp(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
 bool JoinIpv6Group(int fd, const char *group) {
   ipv6_mreq m = {};
   if (::inet_pton(AF_INET6, group, &m.ipv6mr_multiaddr) != 1) return false;

@@ -18,6 +18,7 @@ struct Peer {
 // A UDP socket bound to the wildcard address of |family| (AF_INET or AF_INET6) and |port|;
 // -1 (and errno) on failure.
 int OpenUdp(int family, uint16_t port);
+void CloseUdp(int fd);
 // Joins an IPv6 multicast group ("ff02::116") on every interface that can take it.
 bool JoinIpv6Group(int fd, const char *group);
 // One datagram (up to 64 KiB) and its sender; false when nothing could be read.
