@@ -45,20 +45,6 @@ WideString ProgramFilesFolder() {
   return folder;
 }
 
-WideString SystemFolder() {
-  WCHAR folder[MAX_PATH] = {};
-  UINT n = GetSystemDirectoryW(folder, MAX_PATH);
-  return n && n < MAX_PATH ? WideString(folder, n) : WideString();
-}
-
-WideString ProgramFolder() {
-  WCHAR path[1024] = {};
-  DWORD n = GetModuleFileNameW(nullptr, path, 1024);
-  WideString folder(path, n < 1024 ? n : 0);
-  size_t slash = folder.find_last_of(TEXT('\\'));
-  return slash == WideString::npos ? WideString() : folder.substr(0, slash);
-}
-
 }  // namespace
 
 int WriteProductKey(LPCWSTR model, LPCWSTR language, LPCWSTR suffix, LPCWSTR ip, LPCWSTR ipTime) {
@@ -96,7 +82,7 @@ WideString UninstallerPath() {
       AppendCfgLevels(SystemFolder(), TEXT("/SERTUP_INFO/CreateFolder/Folder/Dir")) + TEXT("\\") + uisname;
   // The file's name as the file system spells it, when it is in the installer's folder.
   WIN32_FIND_DATAW found;
-  WideString pattern = ProgramFolder() + TEXT("\\") + ReplaceSystembit(uisexe);
+  WideString pattern = RunningProgramFolder() + TEXT("\\") + ReplaceSystembit(uisexe);
   HANDLE find = uisexe.empty() ? INVALID_HANDLE_VALUE : FindFirstFileW(pattern.c_str(), &found);
   if (find != INVALID_HANDLE_VALUE) {
     path += TEXT("\\");

@@ -1,23 +1,13 @@
 // SetupCFG.xml as a file: loading it from the program's folder and copying it for the uninstaller.
-#include <cstdlib>
 #include <vector>
 
 #include "setup_config.h"
+#include "system_queries.h"
 
 namespace {
 
 // Larger files are no configuration of ours.
 constexpr LONGLONG kMaxConfigBytes = 16 * 1024 * 1024;
-
-// The running program's folder, without a trailing backslash; empty when unknown.
-WideString ProgramFolder() {
-  WCHAR path[1024] = {};
-  DWORD n = GetModuleFileNameW(nullptr, path, 1024);
-  if (n == 0 || n >= 1024) return WideString();
-  WideString folder(path, n);
-  size_t slash = folder.find_last_of(TEXT('\\'));
-  return slash == WideString::npos ? WideString() : folder.substr(0, slash);
-}
 
 }  // namespace
 
@@ -41,7 +31,7 @@ bool LoadSetupConfigFile(LPCWSTR path) {
 }
 
 void LoadSetupConfig() {
-  WideString folder = ProgramFolder();
+  WideString folder = RunningProgramFolder();
   if (folder.empty() || !LoadSetupConfigFile((folder + TEXT("\\SetupCFG.xml")).c_str())) {
     OutputDebugStringW(TEXT("XMLload fail"));
     ExitProcess(1);
@@ -49,10 +39,9 @@ void LoadSetupConfig() {
 }
 
 void CopySetupConfig() {
-  WideString source = ProgramFolder() + TEXT("\\SetupCFG.xml");
-  WCHAR system[MAX_PATH] = {};
-  UINT n = GetSystemDirectoryW(system, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return;
+  WideString source = RunningProgramFolder() + TEXT("\\SetupCFG.xml");
+  WideString system = SystemFolder();
+  if (system.empty()) return;
   WideString uninstaller;
   GetCfgText(TEXT("/SERTUP_INFO/CreateFolder/uisname"), uninstaller);
   WideString destination =

@@ -1,5 +1,21 @@
-// Is64BitWindows and the Windows user-interface language as one of the installer's names.
+// The running program's and the system's folders, Is64BitWindows, and the Windows user-interface
+// language as one of the installer's names.
 #include "system_queries.h"
+
+WideString RunningProgramFolder() {
+  WCHAR path[1024] = {};
+  DWORD n = GetModuleFileNameW(nullptr, path, 1024);
+  if (n == 0 || n >= 1024) return WideString();
+  WideString folder(path, n);
+  size_t slash = folder.find_last_of(TEXT('\\'));
+  return slash == WideString::npos ? WideString() : folder.substr(0, slash);
+}
+
+WideString SystemFolder() {
+  WCHAR folder[MAX_PATH] = {};
+  UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  return n && n < MAX_PATH ? WideString(folder, n) : WideString();
+}
 
 bool Is64BitWindows() {
   typedef void(WINAPI * NativeSystemInfo)(LPSYSTEM_INFO);

@@ -74,7 +74,7 @@ class DiscoveryTest : public ::testing::Test {
     return out;
   }
   static std::string Numbered(int n) {
-    char digits[8];
+    char digits[16];
     std::snprintf(digits, sizeof(digits), "%.4d", n);
     return kModel + " " + digits;
   }
