@@ -68,7 +68,8 @@ int WINAPI recvfrom(SOCKET s, char *buf, int len, int flags, struct sockaddr *fr
   if (len < 0 || (!buf && len > 0)) return Fail(WSAEFAULT);
   if (flags & ~(MSG_PEEK | MSG_OOB)) return Fail(WSAEOPNOTSUPP);
   if (flags & MSG_OOB) return Fail(WSAEOPNOTSUPP);
-  if (from && (!fromlen || *fromlen < static_cast<int>(sizeof(SOCKADDR_IN)))) return Fail(WSAEFAULT);
+  int nameSize = socket->family == AF_INET6 ? sizeof(SOCKADDR_IN6) : sizeof(SOCKADDR_IN);
+  if (from && (!fromlen || *fromlen < nameSize)) return Fail(WSAEFAULT);
   for (;;) {
     int ready = WaitReadable(*socket, socket->receiveTimeoutMs);
     if (ready < 0) return SOCKET_ERROR;

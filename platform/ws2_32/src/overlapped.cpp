@@ -86,7 +86,8 @@ int WINAPI WSARecvFrom(SOCKET s, LPWSABUF lpBuffers, DWORD dwBufferCount, LPDWOR
   if (!lpBuffers || dwBufferCount == 0 || !lpFlags) return Fail(WSAEFAULT);
   if (lpCompletionRoutine) return Fail(WSAEINVAL);
   if (*lpFlags & ~static_cast<DWORD>(MSG_PEEK)) return Fail(WSAEOPNOTSUPP);
-  if (lpFrom && (!lpFromlen || *lpFromlen < static_cast<int>(sizeof(SOCKADDR_IN)))) return Fail(WSAEFAULT);
+  int nameSize = socket->family == AF_INET6 ? sizeof(SOCKADDR_IN6) : sizeof(SOCKADDR_IN);
+  if (lpFrom && (!lpFromlen || *lpFromlen < nameSize)) return Fail(WSAEFAULT);
   Receive r;
   for (DWORD i = 0; i < dwBufferCount; ++i) {
     if (!lpBuffers[i].buf && lpBuffers[i].len) return Fail(WSAEFAULT);

@@ -214,6 +214,22 @@ TEST_F(DatagramTest, AddressesAreChecked) {
   int len = sizeof(a);
   EXPECT_EQ(SOCKET_ERROR, getsockname(s.get(), reinterpret_cast<sockaddr *>(&a), &len));
   EXPECT_EQ(WSAEINVAL, WSAGetLastError());
+  // Room for an IPv4 sender is too little on an IPv6 socket; the datagram stays queued.
+  Socket v6(AF_INET6, SOCK_DGRAM, 0);
+  SOCKADDR_IN6 bound = Address6("::1", 0);
+  ASSERT_EQ(0, bind(v6.get(), reinterpret_cast<sockaddr *>(&bound), sizeof(bound)));
+  len = sizeof(bound);
+  ASSERT_EQ(0, getsockname(v6.get(), reinterpret_cast<sockaddr *>(&bound), &len));
+  Socket sender(AF_INET6, SOCK_DGRAM, 0);
+  ASSERT_EQ(1, sendto(sender.get(), "x", 1, 0, reinterpret_cast<sockaddr *>(&bound), sizeof(bound)));
+  char buffer[8];
+  SOCKADDR_STORAGE from;
+  int fromLen = sizeof(SOCKADDR_IN);
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(SOCKET_ERROR, recvfrom(v6.get(), buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(&from), &fromLen));
+  EXPECT_EQ(WSAEFAULT, WSAGetLastError());
+  fromLen = sizeof(from);
+  EXPECT_EQ(1, recvfrom(v6.get(), buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(&from), &fromLen));
 }
 
 }  // namespace
