@@ -65,8 +65,13 @@ function(win_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} win_testing GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   win_warnings(${name})
+  # Extra variables reach each test through `env` as the test's launcher: a list inside
+  # PROPERTIES ENVIRONMENT would be split into key/value pairs.
+  if(ARG_ENV)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${ARG_ENV}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "WIN_BUILD_DIR=${CMAKE_BINARY_DIR};${ARG_ENV}")
+                       PROPERTIES ENVIRONMENT "WIN_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
 # Modules and programs keep their Windows file names. Without STAGE they are built into
