@@ -29,6 +29,12 @@ DWORD FromErrno(int err, DWORD fallback) {
   }
 }
 
+wstring DeviceName(const wstring &port) {
+  const bool device = port.size() >= 5 && port.size() <= 6 && port.back() == u':' &&
+                      (EqualNoCase(port.substr(0, 3), u"LPT") || EqualNoCase(port.substr(0, 3), u"COM"));
+  return device ? u"\\\\.\\" + port.substr(0, port.size() - 1) : port;
+}
+
 // Where the bytes go.
 class Sink {
  public:
@@ -87,9 +93,10 @@ DWORD OpenSink(const SpoolJob &job, std::unique_ptr<Sink> *out) {
   if (!FindPort(portName, &port)) return ERROR_UNKNOWN_PORT;
   switch (port.kind) {
     case PortKind::Local: {
-      // A local port other than FILE: names the file (or device) it writes to.
+      // A local port other than FILE: names the file it writes to, or a device ("LPT1:" is
+      // "\\.\LPT1").
       auto file = std::make_unique<FileSink>();
-      if (DWORD err = file->Open(port.name)) return err;
+      if (DWORD err = file->Open(DeviceName(port.name))) return err;
       *out = std::move(file);
       return ERROR_SUCCESS;
     }

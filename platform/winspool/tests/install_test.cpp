@@ -452,3 +452,59 @@ TEST_F(InstallTest, DefaultPrinter) {
 
 }  // namespace
 }  // namespace spooltest
+
+namespace spooltest {
+namespace {
+
+// On a 32-bit machine the spooler's own environment is "Windows NT x86": its printers use those
+// drivers, and drivers for other machines are only kept.
+TEST(SpoolerOnX86Machine, PrintersUseTheMachinesEnvironment) {
+  wintest::TestRoot root(std::map<std::string, std::string>{{"Architecture", "x86"}});
+  std::ofstream(root.HostPath("Windows/render.dll")) << "x";
+  WCHAR dir[MAX_PATH];
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed));
+  EXPECT_EQ(u"C:\\Windows\\system32\\spool\\DRIVERS\\W32X86", wstring(dir));
+  DRIVER_INFO_2W driver{3, W(u"Other Machines"), W(kX64), W(u"C:\\Windows\\render.dll"), W(u"C:\\Windows\\render.dll"),
+                        W(u"C:\\Windows\\render.dll")};
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<BYTE *>(&driver)));
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = W(u"X86 Printer");
+  pi.pPortName = W(u"LPT1:");
+  pi.pDriverName = W(u"Other Machines");
+  pi.pPrintProcessor = W(u"winprint");
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(nullptr, AddPrinterW(nullptr, 2, reinterpret_cast<BYTE *>(&pi)));
+  EXPECT_EQ(ERROR_UNKNOWN_PRINTER_DRIVER, GetLastError());
+  driver.pEnvironment = nullptr;
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<BYTE *>(&driver)));
+  HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE *>(&pi));
+  ASSERT_NE(nullptr, printer);
+  BYTE info[1024];
+  ASSERT_TRUE(GetPrinterDriverW(printer, nullptr, 2, info, sizeof info, &needed));
+  EXPECT_EQ(u"C:\\Windows\\system32\\spool\\DRIVERS\\W32X86\\3\\render.dll",
+            wstring(reinterpret_cast<DRIVER_INFO_2W *>(info)->pDriverPath));
+  ClosePrinter(printer);
+}
+
+// The installer copies the files into the driver directory first and names the dependent files
+// without a folder; AddPrinterDriverW moves them on into "3".
+TEST(SpoolerDriverFiles, StagedInTheDriverDirectory) {
+  wintest::TestRoot root;
+  WCHAR dir[MAX_PATH];
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, W(kX64), 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed));
+  for (const char *file : {"render.dll", "ui.dll", "help.chm", "extra.exe"})
+    std::ofstream(root.HostPath(std::string("Windows/System32/spool/DRIVERS/x64/") + file)) << file;
+  const wstring base(dir);
+  const wstring render = base + u"\\render.dll", ui = base + u"\\ui.dll", help = base + u"\\help.chm";
+  DRIVER_INFO_3W info{3, W(u"Staged"), W(kX64), W(render), W(ui), W(ui), W(help), W(u"extra.exe\0"), W(u""), W(u"RAW")};
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<BYTE *>(&info)));
+  for (const char *file : {"render.dll", "ui.dll", "help.chm", "extra.exe"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(file, ReadHostFile(root.HostPath(std::string("Windows/System32/spool/DRIVERS/x64/3/") + file)));
+  }
+}
+
+}  // namespace
+}  // namespace spooltest

@@ -248,6 +248,7 @@ TEST_F(JobsTest, PortThatCannotBeReachedFailsTheJob) {
       {"USB device not there", u"USB001", ERROR_DEVICE_NOT_CONNECTED},
       {"USB port without a device", u"USB002", ERROR_DEVICE_NOT_CONNECTED},
       {"file port in a missing folder", u"C:\\Missing\\out.prn", ERROR_PATH_NOT_FOUND},
+      {"parallel port without a device", u"LPT1:", ERROR_FILE_NOT_FOUND},
   };
   int n = 0;
   for (const auto &c : cases) {
