@@ -72,6 +72,8 @@ typedef struct _PRINTER_DEFAULTSW {
   ACCESS_MASK DesiredAccess;
 } PRINTER_DEFAULTSW, *PPRINTER_DEFAULTSW, *LPPRINTER_DEFAULTSW;
 
+static_assert(sizeof(PRINTER_DEFAULTSW) == 24);
+
 // Access rights of printer and server handles.
 #define SERVER_ACCESS_ADMINISTER 0x00000001
 #define SERVER_ACCESS_ENUMERATE 0x00000002
@@ -270,6 +272,8 @@ typedef struct _PORT_INFO_2W {
   DWORD Reserved;
 } PORT_INFO_2W, *PPORT_INFO_2W, *LPPORT_INFO_2W;
 
+static_assert(sizeof(PORT_INFO_2W) == 32);
+
 #define PORT_TYPE_WRITE 0x0001
 #define PORT_TYPE_READ 0x0002
 #define PORT_TYPE_REDIRECTED 0x0004
@@ -284,6 +288,8 @@ typedef struct _MONITOR_INFO_2W {
   LPWSTR pEnvironment;
   LPWSTR pDLLName;
 } MONITOR_INFO_2W, *PMONITOR_INFO_2W, *LPMONITOR_INFO_2W;
+
+static_assert(sizeof(MONITOR_INFO_2W) == 24);
 
 // Records of the standard TCP/IP port monitor's XcvDataW commands "AddPort" and "DeletePort".
 #define MAX_PORTNAME_LEN 64
@@ -337,6 +343,8 @@ typedef struct _DOC_INFO_1W {
   LPWSTR pOutputFile;
   LPWSTR pDatatype;
 } DOC_INFO_1W, *PDOC_INFO_1W, *LPDOC_INFO_1W;
+
+static_assert(sizeof(DOC_INFO_1W) == 24);
 
 typedef struct _JOB_INFO_1W {
   DWORD JobId;

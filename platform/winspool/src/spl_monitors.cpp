@@ -54,6 +54,8 @@ DWORD TcpAddPort(const XcvCall &call) {
   const wstring address = FieldText(data.sztIPAddress, MAX_IPADDR_STR_LEN);
   if (host.empty() && address.empty()) return ERROR_INVALID_PARAMETER;
   if (data.dwPortNumber > 0xFFFF) return ERROR_INVALID_PARAMETER;
+  // The port is a registry key of its own.
+  if (name.find(u'\\') != wstring::npos) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> guard(StoreLock());
   if (DWORD err = NewPortName(name)) return err;
   RegKey key;

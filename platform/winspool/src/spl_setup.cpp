@@ -49,8 +49,8 @@ void EnsureString(RegKey &key, wstring_view name, wstring_view value) {
 void SetUpRoot() {
   const wstring spool = SystemDirectory() + u"\\spool";
   EnsureFolder(spool);
-  EnsureFolder(spool + u"\\DRIVERS");
-  EnsureFolder(spool + u"\\PRTPROCS");
+  EnsureFolder(spool + u"\\drivers");
+  EnsureFolder(spool + u"\\prtprocs");
   EnsureFolder(SpoolDirectory());
   RegKey key;
   for (const Environment *env : AllEnvironments()) {
@@ -111,11 +111,10 @@ wstring SystemDirectory() {
   return n && n < MAX_PATH ? wstring(dir, n) : wstring(u"C:\\Windows\\System32");
 }
 
-// Spelled as Windows spells them.
-wstring DriverDirectory(const Environment &env) { return SystemDirectory() + u"\\spool\\DRIVERS\\" + env.directory; }
+wstring DriverDirectory(const Environment &env) { return SystemDirectory() + u"\\spool\\drivers\\" + env.directory; }
 wstring DriverFilesDirectory(const Environment &env) { return DriverDirectory(env) + u"\\3"; }
 wstring PrintProcessorDirectory(const Environment &env) {
-  return SystemDirectory() + u"\\spool\\PRTPROCS\\" + env.directory;
+  return SystemDirectory() + u"\\spool\\prtprocs\\" + env.directory;
 }
 wstring SpoolDirectory() { return SystemDirectory() + u"\\spool\\PRINTERS"; }
 

@@ -20,12 +20,12 @@ TEST_F(InstallTest, DirectoriesOfEachEnvironment) {
     BOOL(WINAPI *call)(LPWSTR, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD);
     const char16_t *expected;
   } cases[] = {
-      {"drivers x64", u"Windows x64", GetPrinterDriverDirectoryW, u"C:\\Windows\\system32\\spool\\DRIVERS\\x64"},
-      {"drivers x86", u"Windows NT x86", GetPrinterDriverDirectoryW, u"C:\\Windows\\system32\\spool\\DRIVERS\\W32X86"},
-      {"drivers default", nullptr, GetPrinterDriverDirectoryW, u"C:\\Windows\\system32\\spool\\DRIVERS\\x64"},
-      {"processors x64", u"Windows x64", GetPrintProcessorDirectoryW, u"C:\\Windows\\system32\\spool\\PRTPROCS\\x64"},
+      {"drivers x64", u"Windows x64", GetPrinterDriverDirectoryW, u"C:\\Windows\\system32\\spool\\drivers\\x64"},
+      {"drivers x86", u"Windows NT x86", GetPrinterDriverDirectoryW, u"C:\\Windows\\system32\\spool\\drivers\\W32X86"},
+      {"drivers default", nullptr, GetPrinterDriverDirectoryW, u"C:\\Windows\\system32\\spool\\drivers\\x64"},
+      {"processors x64", u"Windows x64", GetPrintProcessorDirectoryW, u"C:\\Windows\\system32\\spool\\prtprocs\\x64"},
       {"processors x86", u"windows nt x86", GetPrintProcessorDirectoryW,
-       u"C:\\Windows\\system32\\spool\\PRTPROCS\\W32X86"},
+       u"C:\\Windows\\system32\\spool\\prtprocs\\W32X86"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -48,7 +48,7 @@ TEST_F(InstallTest, DriverPortAndPrinterAsTheInstallerAddsThem) {
   for (const char *file : {"render.dll", "fixtureui.dll", "dep1.dat", "dep2.dat"}) {
     SCOPED_TRACE(file);
     EXPECT_EQ(ReadHostFile(root_.HostPath(std::string("Install/") + file)),
-              ReadHostFile(root_.HostPath(std::string("Windows/System32/spool/DRIVERS/x64/3/") + file)));
+              ReadHostFile(root_.HostPath(std::string("Windows/System32/spool/drivers/x64/3/") + file)));
   }
   ASSERT_EQ(DWORD(ERROR_SUCCESS), AddTcpPort(u"IPP_127.0.0.1_1", u"127.0.0.1", 9100));
   EXPECT_EQ(DWORD(ERROR_ALREADY_EXISTS), AddTcpPort(u"IPP_127.0.0.1_1", u"127.0.0.1", 9100));
@@ -258,10 +258,10 @@ TEST_F(InstallTest, RemovedAsTheUninstallerRemovesThem) {
   other.pConfigFile = W(u"C:\\Install\\dep1.dat");
   ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<BYTE *>(&other)));
   ASSERT_TRUE(DeletePrinterDriverExW(nullptr, nullptr, W(kDriver), DPD_DELETE_UNUSED_FILES, 0));
-  EXPECT_FALSE(fs::exists(root_.HostPath("Windows/System32/spool/DRIVERS/x64/3/fixtureui.dll")));
-  EXPECT_FALSE(fs::exists(root_.HostPath("Windows/System32/spool/DRIVERS/x64/3/dep2.dat")));
-  EXPECT_TRUE(fs::exists(root_.HostPath("Windows/System32/spool/DRIVERS/x64/3/dep1.dat")));
-  EXPECT_TRUE(fs::exists(root_.HostPath("Windows/System32/spool/DRIVERS/x64/3/render.dll")));
+  EXPECT_FALSE(fs::exists(root_.HostPath("Windows/System32/spool/drivers/x64/3/fixtureui.dll")));
+  EXPECT_FALSE(fs::exists(root_.HostPath("Windows/System32/spool/drivers/x64/3/dep2.dat")));
+  EXPECT_TRUE(fs::exists(root_.HostPath("Windows/System32/spool/drivers/x64/3/dep1.dat")));
+  EXPECT_TRUE(fs::exists(root_.HostPath("Windows/System32/spool/drivers/x64/3/render.dll")));
   SetLastError(0xdeadbeef);
   EXPECT_FALSE(DeletePrinterDriverExW(nullptr, nullptr, W(kDriver), DPD_DELETE_UNUSED_FILES, 0));
   EXPECT_EQ(ERROR_UNKNOWN_PRINTER_DRIVER, GetLastError());
@@ -335,20 +335,26 @@ TEST_F(InstallTest, PortsAndTheirMonitors) {
   ASSERT_TRUE(OpenPrinterW(W(u",XcvMonitor Standard TCP/IP Port"), &plain, &admin));
   static const struct {
     const char *what;
+    const char16_t *name;
     DWORD size;
     DWORD version;
     DWORD protocol;
     const char16_t *command;
     DWORD status;
   } cases[] = {
-      {"short record", sizeof(PORT_DATA_1) - 1, 1, PROTOCOL_RAWTCP_TYPE, u"AddPort", ERROR_INVALID_PARAMETER},
-      {"version 2", sizeof(PORT_DATA_1), 2, PROTOCOL_RAWTCP_TYPE, u"AddPort", ERROR_INVALID_LEVEL},
-      {"protocol 7", sizeof(PORT_DATA_1), 1, 7, u"AddPort", ERROR_INVALID_PARAMETER},
-      {"unknown command", sizeof(PORT_DATA_1), 1, PROTOCOL_RAWTCP_TYPE, u"Frobnicate", ERROR_INVALID_PARAMETER},
-      {"added", sizeof(PORT_DATA_1), 1, PROTOCOL_RAWTCP_TYPE, u"AddPort", ERROR_SUCCESS},
+      {"short record", u"IPP_X", sizeof(PORT_DATA_1) - 1, 1, PROTOCOL_RAWTCP_TYPE, u"AddPort", ERROR_INVALID_PARAMETER},
+      {"version 2", u"IPP_X", sizeof(PORT_DATA_1), 2, PROTOCOL_RAWTCP_TYPE, u"AddPort", ERROR_INVALID_LEVEL},
+      {"protocol 7", u"IPP_X", sizeof(PORT_DATA_1), 1, 7, u"AddPort", ERROR_INVALID_PARAMETER},
+      {"unknown command", u"IPP_X", sizeof(PORT_DATA_1), 1, PROTOCOL_RAWTCP_TYPE, u"Frobnicate", ERROR_INVALID_PARAMETER},
+      {"no name", u"", sizeof(PORT_DATA_1), 1, PROTOCOL_RAWTCP_TYPE, u"AddPort", ERROR_INVALID_PARAMETER},
+      {"a backslash", u"IPP\\X", sizeof(PORT_DATA_1), 1, PROTOCOL_RAWTCP_TYPE, u"AddPort", ERROR_INVALID_PARAMETER},
+      {"a local port's name", u"LPT1:", sizeof(PORT_DATA_1), 1, PROTOCOL_RAWTCP_TYPE, u"AddPort", ERROR_ALREADY_EXISTS},
+      {"added", u"IPP_X", sizeof(PORT_DATA_1), 1, PROTOCOL_RAWTCP_TYPE, u"AddPort", ERROR_SUCCESS},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
+    memset(data.sztPortName, 0, sizeof data.sztPortName);
+    wstring(c.name).copy(data.sztPortName, MAX_PORTNAME_LEN - 1);
     data.dwVersion = c.version;
     data.dwProtocol = c.protocol;
     status = 0xdeadbeef;
@@ -395,7 +401,7 @@ TEST_F(InstallTest, MonitorsAndPrintProcessors) {
   SetLastError(0xdeadbeef);
   EXPECT_FALSE(AddPrintProcessorW(nullptr, W(kX64), W(u"fixturepp.dll"), W(u"Fixture Processor")));
   EXPECT_EQ(ERROR_MOD_NOT_FOUND, GetLastError());
-  std::ofstream(root_.HostPath("Windows/System32/spool/PRTPROCS/x64/fixturepp.dll")) << "processor";
+  std::ofstream(root_.HostPath("Windows/System32/spool/prtprocs/x64/fixturepp.dll")) << "processor";
   ASSERT_TRUE(AddPrintProcessorW(nullptr, W(kX64), W(u"fixturepp.dll"), W(u"Fixture Processor")));
   SetLastError(0xdeadbeef);
   EXPECT_FALSE(AddPrintProcessorW(nullptr, W(kX64), W(u"fixturepp.dll"), W(u"Fixture Processor")));
@@ -464,7 +470,7 @@ TEST(SpoolerOnX86Machine, PrintersUseTheMachinesEnvironment) {
   WCHAR dir[MAX_PATH];
   DWORD needed = 0;
   ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed));
-  EXPECT_EQ(u"C:\\Windows\\system32\\spool\\DRIVERS\\W32X86", wstring(dir));
+  EXPECT_EQ(u"C:\\Windows\\system32\\spool\\drivers\\W32X86", wstring(dir));
   DRIVER_INFO_2W driver{3, W(u"Other Machines"), W(kX64), W(u"C:\\Windows\\render.dll"), W(u"C:\\Windows\\render.dll"),
                         W(u"C:\\Windows\\render.dll")};
   ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<BYTE *>(&driver)));
@@ -482,7 +488,7 @@ TEST(SpoolerOnX86Machine, PrintersUseTheMachinesEnvironment) {
   ASSERT_NE(nullptr, printer);
   BYTE info[1024];
   ASSERT_TRUE(GetPrinterDriverW(printer, nullptr, 2, info, sizeof info, &needed));
-  EXPECT_EQ(u"C:\\Windows\\system32\\spool\\DRIVERS\\W32X86\\3\\render.dll",
+  EXPECT_EQ(u"C:\\Windows\\system32\\spool\\drivers\\W32X86\\3\\render.dll",
             wstring(reinterpret_cast<DRIVER_INFO_2W *>(info)->pDriverPath));
   ClosePrinter(printer);
 }
@@ -495,14 +501,14 @@ TEST(SpoolerDriverFiles, StagedInTheDriverDirectory) {
   DWORD needed = 0;
   ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, W(kX64), 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed));
   for (const char *file : {"render.dll", "ui.dll", "help.chm", "extra.exe"})
-    std::ofstream(root.HostPath(std::string("Windows/System32/spool/DRIVERS/x64/") + file)) << file;
+    std::ofstream(root.HostPath(std::string("Windows/System32/spool/drivers/x64/") + file)) << file;
   const wstring base(dir);
   const wstring render = base + u"\\render.dll", ui = base + u"\\ui.dll", help = base + u"\\help.chm";
   DRIVER_INFO_3W info{3, W(u"Staged"), W(kX64), W(render), W(ui), W(ui), W(help), W(u"extra.exe\0"), W(u""), W(u"RAW")};
   ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<BYTE *>(&info)));
   for (const char *file : {"render.dll", "ui.dll", "help.chm", "extra.exe"}) {
     SCOPED_TRACE(file);
-    EXPECT_EQ(file, ReadHostFile(root.HostPath(std::string("Windows/System32/spool/DRIVERS/x64/3/") + file)));
+    EXPECT_EQ(file, ReadHostFile(root.HostPath(std::string("Windows/System32/spool/drivers/x64/3/") + file)));
   }
 }
 

@@ -21,7 +21,7 @@ using winplat::wstring;
 
 constexpr const char16_t *kDriver = u"Fixture Driver";
 constexpr const char16_t *kX64 = u"Windows x64";
-constexpr const char16_t *kDriverFiles = u"C:\\Windows\\system32\\spool\\DRIVERS\\x64\\3";
+constexpr const char16_t *kDriverFiles = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3";
 
 inline LPWSTR W(const char16_t *s) { return const_cast<LPWSTR>(s); }
 inline LPWSTR W(const wstring &s) { return const_cast<LPWSTR>(s.c_str()); }
