@@ -31,3 +31,4 @@
 #include "wingdi.h"
 #include "wingdi_raster.h"
 #include "wingdi_text.h"
+#include "winspool.h"

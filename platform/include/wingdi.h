@@ -5,6 +5,7 @@
 #include "windef.h"
 #include "winerror.h"
 #include "winnt.h"
+#include "wingdi_devmode.h"
 
 #pragma pack(push, 2)
 typedef struct tagBITMAPFILEHEADER {

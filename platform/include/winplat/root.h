@@ -34,6 +34,8 @@ std::string RegistryDir();
 
 std::string RootSetting(const std::string &key, const std::string &fallback = std::string());
 bool SetRootSetting(const std::string &key, const std::string &value);
+// The settings whose keys begin with |prefix| (e.g. "UsbPrinter."), as stored.
+std::map<std::string, std::string> RootSettingsWithPrefix(const std::string &prefix);
 
 // Forget cached state so the next call reads WINROOT again (tests switching roots).
 void ResetRootForTests();

@@ -121,6 +121,13 @@ std::string RootSetting(const std::string &key, const std::string &fallback) {
   return def != DefaultRootSettings().end() ? def->second : fallback;
 }
 
+std::map<std::string, std::string> RootSettingsWithPrefix(const std::string &prefix) {
+  std::map<std::string, std::string> out;
+  for (const auto &[k, v] : LoadSettings(MachineRootDir()))
+    if (k.compare(0, prefix.size(), prefix) == 0) out[k] = v;
+  return out;
+}
+
 bool SetRootSetting(const std::string &key, const std::string &value) {
   if (key.empty() || key.find_first_of("=\n") != std::string::npos || value.find('\n') != std::string::npos)
     return false;
