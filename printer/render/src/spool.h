@@ -1,0 +1,36 @@
+// The job's temporary spool files and their replay: collated copies, reverse order, manual duplex.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "zjstream.h"
+
+struct SpoolFiles {
+  HANDLE pageSpool = INVALID_HANDLE_VALUE;
+  HANDLE headerSpool = INVALID_HANDLE_VALUE;
+  char pagePath[MAX_PATH] = {};
+  char headerPath[MAX_PATH] = {};
+  DWORD spooledPages = 0;
+  DWORD sizes[kMaxSpooledPages] = {};
+};
+
+// What decides the spooling and the replay order.
+struct SpoolPolicy {
+  WORD copies = 1;
+  BOOL collate = FALSE;
+  BOOL reverse = FALSE;
+  BYTE manualDuplex = 0;  // 0 none, 1 short edge (dmDuplex 3), 2 long edge (dmDuplex 2)
+};
+
+BOOL SpoolingCondition(const SpoolPolicy &p);
+BOOL DirectPrintCondition(const SpoolPolicy &p);
+
+// Pages (0-based) sent by one ReplaySpool mode (1 all, 2 front sides, 3 back sides), all passes.
+std::vector<DWORD> ReplayOrder(const SpoolPolicy &p, DWORD pages, int mode);
+
+[[nodiscard]] BOOL CreateSpoolFiles(SpoolFiles *files);
+void DeleteSpoolFiles(SpoolFiles *files);
+[[nodiscard]] BOOL ReplaySpool(SpoolFiles *files, const SpoolPolicy &p, const ZjPrinter &out, int mode);
+[[nodiscard]] BOOL ReplayJob(SpoolFiles *files, const SpoolPolicy &p, const ZjPrinter &out);
