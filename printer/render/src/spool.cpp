@@ -88,17 +88,18 @@ void DeleteSpoolFiles(SpoolFiles *f) {
   std::memset(f->sizes, 0, sizeof(f->sizes));
 }
 
-BOOL ReplaySpool(SpoolFiles *f, const SpoolPolicy &p, const ZjPrinter &out, int mode) {
+BOOL ReplaySpool(SpoolFiles *f, const SpoolPolicy &p, const ZjPrinter &out, int mode, BOOL *headerSent) {
   if (f->pageSpool == INVALID_HANDLE_VALUE || f->headerSpool == INVALID_HANDLE_VALUE) return FALSE;
   const DWORD n = CountSpooled(*f);
   if (n == 0) return FALSE;
-  if (mode != 3 && !DirectPrintCondition(p)) {
+  if (mode != 3 && !*headerSent) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(f->headerSpool, &size) || size.QuadPart <= 0 || size.QuadPart > 0x7FFFFFFF) return FALSE;
     std::unique_ptr<BYTE[]> header(new (std::nothrow) BYTE[size_t(size.QuadPart)]);
     if (!header || !ReadAt(f->headerSpool, 0, header.get(), DWORD(size.QuadPart)) ||
         !SendAll(out, header.get(), DWORD(size.QuadPart)))
       return FALSE;
+    *headerSent = TRUE;
   }
   std::vector<ULONGLONG> offsets(n);
   for (DWORD i = 1; i < n; ++i) offsets[i] = offsets[i - 1] + f->sizes[i - 1];
@@ -123,7 +124,7 @@ BOOL ReplaySpool(SpoolFiles *f, const SpoolPolicy &p, const ZjPrinter &out, int 
   return TRUE;
 }
 
-BOOL ReplayJob(SpoolFiles *f, const SpoolPolicy &p, const ZjPrinter &out) {
-  if (p.manualDuplex != 1 && p.manualDuplex != 2) return ReplaySpool(f, p, out, 1);
-  return ReplaySpool(f, p, out, 2) && WritePauseChunk(out) && ReplaySpool(f, p, out, 3);
+BOOL ReplayJob(SpoolFiles *f, const SpoolPolicy &p, const ZjPrinter &out, BOOL *headerSent) {
+  if (p.manualDuplex != 1 && p.manualDuplex != 2) return ReplaySpool(f, p, out, 1, headerSent);
+  return ReplaySpool(f, p, out, 2, headerSent) && WritePauseChunk(out) && ReplaySpool(f, p, out, 3, headerSent);
 }

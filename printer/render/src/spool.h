@@ -32,5 +32,7 @@ std::vector<DWORD> ReplayOrder(const SpoolPolicy &p, DWORD pages, int mode);
 
 [[nodiscard]] BOOL CreateSpoolFiles(SpoolFiles *files);
 void DeleteSpoolFiles(SpoolFiles *files);
-[[nodiscard]] BOOL ReplaySpool(SpoolFiles *files, const SpoolPolicy &p, const ZjPrinter &out, int mode);
-[[nodiscard]] BOOL ReplayJob(SpoolFiles *files, const SpoolPolicy &p, const ZjPrinter &out);
+// headerSent: the job header already reached the printer; it is never sent twice.
+[[nodiscard]] BOOL ReplaySpool(SpoolFiles *files, const SpoolPolicy &p, const ZjPrinter &out, int mode,
+                               BOOL *headerSent);
+[[nodiscard]] BOOL ReplayJob(SpoolFiles *files, const SpoolPolicy &p, const ZjPrinter &out, BOOL *headerSent);

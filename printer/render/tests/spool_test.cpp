@@ -60,7 +60,9 @@ std::string Replay(const SpoolPolicy &p, DWORD pages, BOOL *ok) {
     EXPECT_TRUE(StreamWrite(w, page.data(), DWORD(page.size())));
     w.pageIndex = ++files->spooledPages;
   }
-  *ok = ReplayJob(files.get(), p, w.out);
+  BOOL headerSent = DirectPrintCondition(p);
+  *ok = ReplayJob(files.get(), p, w.out, &headerSent);
+  EXPECT_TRUE(headerSent);
   std::string pagePath = files->pagePath, headerPath = files->headerPath;
   DeleteSpoolFiles(files.get());
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(pagePath.c_str()));
@@ -97,9 +99,10 @@ TEST(SpoolReplay, NothingSpooledFails) {
   auto files = std::make_unique<SpoolFiles>();
   ASSERT_TRUE(CreateSpoolFiles(files.get()));
   CapturedPrinter cap;
-  EXPECT_FALSE(ReplaySpool(files.get(), {1, FALSE, TRUE, 0}, CapturePrinter(&cap), 1));
+  BOOL sent = FALSE;
+  EXPECT_FALSE(ReplaySpool(files.get(), {1, FALSE, TRUE, 0}, CapturePrinter(&cap), 1, &sent));
   DeleteSpoolFiles(files.get());
-  EXPECT_FALSE(ReplaySpool(files.get(), {1, FALSE, TRUE, 0}, CapturePrinter(&cap), 1));
+  EXPECT_FALSE(ReplaySpool(files.get(), {1, FALSE, TRUE, 0}, CapturePrinter(&cap), 1, &sent));
 }
 
 }  // namespace
