@@ -176,3 +176,51 @@ TEST(PageGeometry, TwoUpLayouts) {
 }
 
 }  // namespace
+
+#include "gdiinfo.h"
+
+namespace {
+
+TEST(GdiInfo, FromTheGeometry) {
+  static const struct {
+    const char *name;
+    SHORT orientation, scale, dmScale;
+    ULONG logX, logY, horzRes, vertRes, horzSize;
+    LONG physX, physY, offX, offY;
+  } cases[] = {
+      {"A4", 1, 100, 100, 600, 600, 4736, 6784, 200, 4960, 7015, 112, 115},
+      {"A4 landscape", 2, 100, 100, 600, 600, 6784, 4736, 287, 7015, 4960, 115, 112},
+      {"scale 50", 1, 50, 100, 300, 300, 2368, 3392, 200, 2480, 3507, 56, 57},
+      {"logical scale 50", 1, 100, 50, 300, 300, 4736, 6784, 400, 4960, 7015, 112, 115},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DRVDEVMODE dm = Full();
+    dm.dmPublic.dmOrientation = c.orientation;
+    dm.dmPublic.dmScale = c.dmScale;
+    dm.dmPrivate.ScalePercent = c.scale;
+    PdevSettings s = Settings(dm);
+    GDIINFO g;
+    ASSERT_TRUE(FillGdiInfo(s, sizeof(g), &g));
+    EXPECT_EQ(0x500u, g.ulVersion);
+    EXPECT_EQ(ULONG(DT_RASPRINTER), g.ulTechnology);
+    EXPECT_EQ(c.logX, g.ulLogPixelsX);
+    EXPECT_EQ(c.logY, g.ulLogPixelsY);
+    EXPECT_EQ(c.horzRes, g.ulHorzRes);
+    EXPECT_EQ(c.vertRes, g.ulVertRes);
+    EXPECT_EQ(c.horzSize, g.ulHorzSize);
+    EXPECT_EQ(c.physX, g.szlPhysSize.cx);
+    EXPECT_EQ(c.physY, g.szlPhysSize.cy);
+    EXPECT_EQ(c.offX, g.ptlPhysOffset.x);
+    EXPECT_EQ(c.offY, g.ptlPhysOffset.y);
+    EXPECT_EQ(848u, g.ulAspectXY);
+    EXPECT_EQ(ULONG(HT_FORMAT_8BPP), g.ulHTOutputFormat);
+  }
+  // Only the caller's size is written.
+  PdevSettings s = Settings(Full());
+  std::vector<BYTE> small(8, 0xAB);
+  ASSERT_TRUE(FillGdiInfo(s, 4, reinterpret_cast<GDIINFO *>(small.data())));
+  EXPECT_EQ(0xAB, small[4]);
+}
+
+}  // namespace
