@@ -88,8 +88,9 @@ TEST_F(RemoteWindowTest, AnotherProgramsWindowIsFoundAndDescribed) {
   UINT n = GetWindowModuleFileNameW(window_, module, MAX_PATH);
   EXPECT_EQ(std::u16string(u"winchild.exe"), std::u16string(module + n - 12));
 
+  // The child sets its property after the window appears.
   Search search;
-  EXPECT_FALSE(EnumWindows(FindMarked, reinterpret_cast<LPARAM>(&search)));
+  EXPECT_TRUE(WaitFor([&] { return !EnumWindows(FindMarked, reinterpret_cast<LPARAM>(&search)); }));
   EXPECT_EQ(window_, search.found);
   HWND popup = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (popup = FindWindowW(u"ChildFrame", u"Child popup")) != nullptr; }));
