@@ -23,7 +23,9 @@ BOOL DriverDefault(LPWSTR printerName, DRVDEVMODE *out) {
   if (needed >= sizeof(DRIVER_INFO_2W)) {
     auto *buffer = new (std::nothrow) BYTE[needed];
     if (buffer && GetPrinterDriverW(printer, nullptr, 2, buffer, needed, &needed)) {
-      ok = InitDefaultDevmode(out, reinterpret_cast<DRIVER_INFO_2W *>(buffer)->pName);
+      LPCWSTR driverName = reinterpret_cast<DRIVER_INFO_2W *>(buffer)->pName;
+      SetDriverName(driverName);
+      ok = InitDefaultDevmode(out, driverName);
     }
     delete[] buffer;
   }

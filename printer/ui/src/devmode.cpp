@@ -91,6 +91,7 @@ const SHORT kPaperIds[kStandardPapers] = {
     276, 277, 278, 279, 280};
 
 CustomPaperLookup g_customPaperLookup = nullptr;
+CustomPaperList g_customPaperList = nullptr;
 
 void InitCustomPapers(CUSTOMPAPER (&papers)[20]) {
   for (int n = 1; n <= 20; ++n) {
@@ -333,6 +334,13 @@ void GetPaperGeometry(const PRIVDEVMODE *priv, int paperId, PaperGeometry *out) 
 }
 
 void SetCustomPaperLookup(CustomPaperLookup lookup) { g_customPaperLookup = lookup; }
+
+void SetCustomPaperList(CustomPaperList list) { g_customPaperList = list; }
+
+int ListCustomPapers(CUSTOMPAPER *out, int max) {
+  if (!g_customPaperList || !out || max <= 0) return 0;
+  return std::clamp(g_customPaperList(out, max), 0, max);
+}
 
 BOOL FindCustomPaperById(int paperId, CUSTOMPAPER *out) {
   return g_customPaperLookup && out && g_customPaperLookup(paperId, out);

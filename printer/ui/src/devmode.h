@@ -287,6 +287,10 @@ BOOL IsMetricLocale();
 using CustomPaperLookup = BOOL (*)(int paperId, CUSTOMPAPER *out);
 void SetCustomPaperLookup(CustomPaperLookup lookup);
 BOOL FindCustomPaperById(int paperId, CUSTOMPAPER *out);
+// The stored custom papers in file order, at most |max| of them; the count.
+using CustomPaperList = int (*)(CUSTOMPAPER *out, int max);
+void SetCustomPaperList(CustomPaperList list);
+int ListCustomPapers(CUSTOMPAPER *out, int max);
 
 // Setting keys through which the pages reach private fields by name.
 struct SettingKey {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "devmode.h"
+#include "language.h"
 #include "winddiui.h"
 #include "winspool.h"
 
@@ -29,7 +30,9 @@ BOOL DriverInfo(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD 
 bool BuildDevmode(HANDLE printer, const DEVMODEW *callerIn, DRVDEVMODE *dm) {
   auto driver = Query(DriverInfo, printer, 2);
   if (!driver) return false;
-  if (!InitDefaultDevmode(dm, reinterpret_cast<DRIVER_INFO_2W *>(driver.get())->pName)) return false;
+  LPCWSTR driverName = reinterpret_cast<DRIVER_INFO_2W *>(driver.get())->pName;
+  SetDriverName(driverName);
+  if (!InitDefaultDevmode(dm, driverName)) return false;
   if (auto info = Query(GetPrinterW, printer, 2)) {
     const DEVMODEW *stored = reinterpret_cast<PRINTER_INFO_2W *>(info.get())->pDevMode;
     if (stored) MergeDevmode(dm, stored);

@@ -14,9 +14,19 @@ struct LanguageInfo {
 // The language module for a language name as the installer writes it (compared exactly).
 const LanguageInfo &LanguageForName(LPCWSTR name);
 
+// The language name of a system LANGID.
+LPCWSTR LanguageNameForLangId(LANGID lang);
+// The language to use: the "Language" value of HKLM "Software\<driver name>", else the system's.
+const LanguageInfo &CurrentLanguage();
+// The driver name the settings key is named after (process-wide).
+void SetDriverName(LPCWSTR name);
+
 // This module, set when it loads; null in a program that links the code directly.
 void SetDriverModule(HMODULE module);
 HMODULE DriverModule();
+
+// The language module beside this one, loaded for its resources; null when missing.
+HMODULE LoadLanguageModule();
 
 // String |id| of the language module beside this one into |buffer|; false (buffer emptied) when
 // the module or the string is missing.

@@ -100,3 +100,56 @@ TEST_F(DriverSpooler, PrinterDefaultFromDriver) {
   EXPECT_EQ(priv->Signature, kPrivSignature);
   EXPECT_EQ(priv->ScaleRadio, 100);
 }
+
+TEST_F(DriverSpooler, DeviceCapabilities) {
+  static const struct {
+    WORD index;
+    DWORD answer;
+  } cases[] = {
+      {DC_FIELDS, 0xBF1F},      {DC_PAPERS, 28},         {DC_PAPERSIZE, 28},    {DC_MINEXTENT, MAKELONG(762, 1270)},
+      {DC_MAXEXTENT, MAKELONG(2159, 3556)}, {DC_BINS, 2}, {DC_DUPLEX, 1},       {DC_SIZE, 220},
+      {DC_EXTRA, 4844},         {DC_VERSION, 0x401},     {DC_DRIVER, 0x600},    {DC_ENUMRESOLUTIONS, 2},
+      {DC_FILEDEPENDENCIES, 0}, {DC_TRUETYPE, 0},        {DC_ORIENTATION, 90},  {DC_COPIES, 999},
+      {DC_BINADJUST, 0},        {DC_COLLATE, 1},         {DC_STAPLE, 0},        {DC_PRINTRATEPPM, 0},
+      {DC_COLORDEVICE, 0},      {DC_NUP, GDI_ERROR},     {DC_MEDIATYPES, GDI_ERROR},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(static_cast<DWORD>(DeviceCapabilitiesW(u"Laser", u"FILE:", c.index, nullptr, nullptr)), c.answer);
+  }
+  std::vector<WORD> ids(28 + 8, 0xEEEE);
+  ASSERT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_PAPERS, reinterpret_cast<LPWSTR>(ids.data()), nullptr), 28);
+  const WORD expected[] = {1, 9, 5, 13, 37, 27, 28, 20, 11, 43, 264, 263, 260, 266, 70, 34, 7, 14, 269, 6, 31, 270,
+                           271, 276, 277, 278, 279, 280};
+  EXPECT_EQ(memcmp(ids.data(), expected, sizeof expected), 0);
+  EXPECT_EQ(ids[28], 0xEEEE);
+
+  // Standard sizes are portrait whatever the orientation.
+  DRVDEVMODE landscape;
+  InitDefaultDevmode(&landscape, u"Test Laser Driver");
+  landscape.dmPublic.dmOrientation = DMORIENT_LANDSCAPE;
+  std::vector<POINT> sizes(29, POINT{-1, -1});
+  ASSERT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_PAPERSIZE, reinterpret_cast<LPWSTR>(sizes.data()),
+                                &landscape.dmPublic),
+            28);
+  EXPECT_EQ(sizes[1].x, 2100);
+  EXPECT_EQ(sizes[1].y, 2970);
+  EXPECT_EQ(sizes[28].x, -1);
+  EXPECT_EQ(static_cast<DWORD>(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_MINEXTENT, nullptr, &landscape.dmPublic)),
+            static_cast<DWORD>(MAKELONG(1270, 762)));
+
+  LONG res[5] = {0, 0, 0, 0, -7};
+  ASSERT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_ENUMRESOLUTIONS, reinterpret_cast<LPWSTR>(res), nullptr), 2);
+  EXPECT_EQ(res[0], 600);
+  EXPECT_EQ(res[2], 1200);
+  EXPECT_EQ(res[3], 600);
+  EXPECT_EQ(res[4], -7);
+  WCHAR deps[2] = {u'x', u'y'};
+  EXPECT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_FILEDEPENDENCIES, deps, nullptr), 0);
+  EXPECT_EQ(deps[0], 0);
+  EXPECT_EQ(deps[1], u'y');
+  // No language module installed: the name queries answer 0 and leave the buffer alone.
+  WCHAR names[64 * 28] = {u'q'};
+  EXPECT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_PAPERNAMES, names, nullptr), 0);
+  EXPECT_EQ(names[0], u'q');
+}
