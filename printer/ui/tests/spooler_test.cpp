@@ -4,11 +4,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
+
+#include "winddiui.h"
 
 #include "devmode.h"
 #include "windows.h"
 #include "winspool.h"
+#include "winplat/path.h"
 #include "wintest/test_root.h"
 
 using namespace driverui;
@@ -24,6 +28,7 @@ class DriverSpooler : public ::testing::Test {
     fs::create_directories(root_.HostPath("Install"));
     fs::copy_file(wintest::BuildPath("stage/driver/x64/zvr7T30ui.dll"), root_.HostPath("Install/zvr7T30ui.dll"));
     std::ofstream(root_.HostPath("Install/render.dll")) << "rendering module";
+    fs::copy_file(wintest::BuildPath("modules/TQ4K90Flipwait.exe"), root_.HostPath("Install/TQ4K90Flipwait.exe"));
     DRIVER_INFO_3W info{};
     info.cVersion = 3;
     info.pName = W(u"Test Laser Driver");
@@ -152,4 +157,97 @@ TEST_F(DriverSpooler, DeviceCapabilities) {
   WCHAR names[64 * 28] = {u'q'};
   EXPECT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_PAPERNAMES, names, nullptr), 0);
   EXPECT_EQ(names[0], u'q');
+}
+
+TEST_F(DriverSpooler, InitializeStoresDriverDefault) {
+  // AddPrinter told the driver: the printer's default is the driver's full DEVMODE.
+  DWORD needed = 0;
+  GetPrinterW(printer_, 8, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(printer_, 8, info.data(), needed, &needed));
+  const DEVMODEW *dm = reinterpret_cast<PRINTER_INFO_8W *>(info.data())->pDevMode;
+  ASSERT_NE(dm, nullptr);
+  EXPECT_EQ(dm->dmDriverExtra, 4844);
+  EXPECT_EQ(DrvPrinterEvent(W(u"No Such Printer"), PRINTER_EVENT_INITIALIZE, 0, 0), FALSE);
+  EXPECT_TRUE(DrvPrinterEvent(W(u"Laser"), PRINTER_EVENT_INITIALIZE, 0, 0));
+  EXPECT_TRUE(DrvPrinterEvent(W(u"Laser"), PRINTER_EVENT_ATTRIBUTES_CHANGED, 0, 0));
+  EXPECT_FALSE(DrvDriverEvent(DRIVER_EVENT_INITIALIZE, 1, nullptr, 0));
+}
+
+// A job's start runs the manual-duplex prompt for a duplex job with the driver's full DEVMODE.
+TEST_F(DriverSpooler, DuplexJobStartsPrompt) {
+  namespace fs = std::filesystem;
+  WCHAR dir[MAX_PATH];
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed));
+  std::u16string prompt = std::u16string(dir) + u"\\3\\TQ4K90Flipwait.exe";
+  ASSERT_TRUE(CopyFileW(u"C:\\Install\\TQ4K90Flipwait.exe", prompt.c_str(), FALSE)) << GetLastError();
+  winplat::MappedPath mapped;
+  ASSERT_EQ(winplat::MapWindowsPath(prompt.c_str(), &mapped), 0u);
+  fs::permissions(mapped.host, fs::perms::owner_all, fs::perm_options::add);
+  CreateDirectoryW(u"C:\\Windows\\System32\\spool\\PRINTERS", nullptr);
+  const std::string record = root_.HostPath("flipwait.txt");
+
+  static const struct {
+    const char *name;
+    short dmDuplex, privateDuplex;
+    WORD extra;
+    bool starts;
+  } cases[] = {
+      {"long-edge duplex", 2, 1, 4844, true},
+      {"manual duplex stored privately", 1, 5, 4844, false},
+      {"duplex without the private block", 2, 1, 0, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(record);
+    DRVDEVMODE dm;
+    InitDefaultDevmode(&dm, u"Test Laser Driver");
+    dm.dmPublic.dmDuplex = c.dmDuplex;
+    dm.dmPublic.dmDriverExtra = c.extra;
+    dm.dmPrivate.Duplex = c.privateDuplex;
+    PRINTER_DEFAULTSW defaults{nullptr, &dm.dmPublic, PRINTER_ACCESS_USE};
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(W(u"Laser"), &h, &defaults));
+    DOC_INFO_1W doc{W(u"doc"), W(u"C:\\Install\\out.prn"), W(u"RAW")};
+    DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<BYTE *>(&doc));
+    ASSERT_NE(job, 0u) << GetLastError();
+    EXPECT_EQ(DrvDocumentEvent(h, nullptr, DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job, 0, nullptr),
+              DOCUMENTEVENT_SUCCESS);
+    bool started = false;
+    for (int i = 0; i < 100 && !started; ++i) {
+      started = fs::exists(record) && fs::file_size(record) > 0;
+      if (!started) Sleep(c.starts ? 50 : 10);
+    }
+    EXPECT_EQ(started, c.starts);
+    if (started) {
+      std::ifstream in(record, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::u16string line(reinterpret_cast<const char16_t *>(bytes.data()), bytes.size() / 2);
+      EXPECT_NE(line.find(u"Test Laser Driver"), std::u16string::npos);
+    }
+    EndDocPrinter(h);
+    ClosePrinter(h);
+  }
+  EXPECT_EQ(DrvDocumentEvent(printer_, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, 0, nullptr),
+            DOCUMENTEVENT_UNSUPPORTED);
+  EXPECT_EQ(DrvDocumentEvent(printer_, nullptr, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr),
+            DOCUMENTEVENT_SUCCESS);
+}
+
+TEST_F(DriverSpooler, DevQueryPrint) {
+  DRVDEVMODE dm;
+  InitDefaultDevmode(&dm, u"Test Laser Driver");
+  WCHAR text[64] = {u'x'};
+  DEVQUERYPRINT_INFO info{sizeof info, 1, printer_, &dm.dmPublic, text, 64, 0};
+  EXPECT_TRUE(DevQueryPrintEx(&info));
+  dm.dmPublic.dmSize = 156;
+  EXPECT_FALSE(DevQueryPrintEx(&info));
+  EXPECT_EQ(info.cchNeeded, 1u);  // no language module here: an empty text
+  EXPECT_EQ(text[0], 0);
+  info.Level = 0;
+  EXPECT_FALSE(DevQueryPrintEx(&info));
+  info.Level = 1;
+  info.pDevMode = nullptr;
+  EXPECT_TRUE(DevQueryPrintEx(&info));
 }
