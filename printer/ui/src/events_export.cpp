@@ -7,6 +7,7 @@
 
 #include "devmode.h"
 #include "language.h"
+#include "printer_data.h"
 #include "shellapi.h"
 #include "winddiui.h"
 #include "winspool.h"
@@ -27,7 +28,7 @@ std::vector<BYTE> JobInfo(HANDLE printer, DWORD jobId) {
   return buffer;
 }
 
-// The printer's default DEVMODE becomes the driver's defaults merged with the current one.
+// The printer's default DEVMODE (and the copy in the printer's data) becomes the driver's defaults merged with the current one.
 void StoreDefaultDevmode(HANDLE printer) {
   DWORD needed = 0;
   GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
@@ -45,6 +46,7 @@ void StoreDefaultDevmode(HANDLE printer) {
   if (!GetPrinterW(printer, 8, info.data(), needed, &needed)) return;
   auto *pi8 = reinterpret_cast<PRINTER_INFO_8W *>(info.data());
   if (pi8->pDevMode) MergeDevmode(dm.get(), pi8->pDevMode);
+  SetPrinterDataItem(printer, dm.get(), kDevmodeSize, kItemDefaultDevmode);
   pi8->pDevMode = &dm->dmPublic;
   SetPrinterW(printer, 8, info.data(), 0);
 }
@@ -110,6 +112,19 @@ int WINAPI DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOI
     default:
       return DOCUMENTEVENT_UNSUPPORTED;
   }
+}
+
+BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo) {
+  const auto *info = reinterpret_cast<DRIVER_UPGRADE_INFO_1 *>(pDriverUpgradeInfo);
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  if (Level != 1 || !info || !info->pPrinterName || !OpenPrinterW(info->pPrinterName, &printer, &defaults)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  BOOL ok = UpgradePrinterData(printer);
+  ClosePrinter(printer);
+  return ok;
 }
 
 BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) {

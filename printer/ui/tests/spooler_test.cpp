@@ -251,3 +251,52 @@ TEST_F(DriverSpooler, DevQueryPrint) {
   info.pDevMode = nullptr;
   EXPECT_TRUE(DevQueryPrintEx(&info));
 }
+
+TEST_F(DriverSpooler, PrinterDataStoredAndUpgraded) {
+  // Set-up stored the default DEVMODE as this user's item.
+  WCHAR user[64];
+  DWORD len = 64;
+  ASSERT_TRUE(GetUserNameW(user, &len));
+  std::u16string name = std::u16string(u"PrivateDevmodeData") + user;
+  std::vector<BYTE> stored(kDevmodeSize + 8);
+  DWORD type = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataW(printer_, W(name.c_str()), &type, stored.data(), DWORD(stored.size()), &needed),
+            DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(needed, kDevmodeSize);
+  EXPECT_EQ(reinterpret_cast<DRVDEVMODE *>(stored.data())->dmPrivate.Signature, kPrivSignature);
+
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(W(u"Laser"), &admin, &all));
+  static const struct {
+    const char *name;
+    std::vector<BYTE> before;  // empty: no record yet (the first row only)
+    std::vector<BYTE> after;
+  } cases[] = {
+      {"none", {}, {0x00, 0x06, 8, 0, 0, 0, 0, 0}},
+      {"0x500 keeps its bytes", {0x00, 0x05, 8, 0, 1, 2, 3, 4}, {0x00, 0x06, 8, 0, 1, 2, 3, 4}},
+      {"0x500 of size 6", {0x00, 0x05, 6, 0, 1, 2, 3, 4}, {0x00, 0x06, 8, 0, 1, 2, 0, 0}},
+      {"current unchanged", {0x00, 0x06, 8, 0, 9, 9, 9, 9}, {0x00, 0x06, 8, 0, 9, 9, 9, 9}},
+      {"short old record", {0x00, 0x05}, {0x00, 0x06, 8, 0, 0, 0, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.before.empty()) {
+      DWORD size = 8;
+      SetPrinterDataW(admin, W(u"PrinterDataSize"), REG_DWORD, reinterpret_cast<BYTE *>(&size), 4);
+      SetPrinterDataW(admin, W(u"PrinterData"), REG_BINARY, const_cast<BYTE *>(c.before.data()),
+                      DWORD(c.before.size()));
+    }
+    DRIVER_UPGRADE_INFO_1 info{W(u"Laser"), nullptr};
+    ASSERT_TRUE(DrvUpgradePrinter(1, reinterpret_cast<BYTE *>(&info)));
+    std::vector<BYTE> after(16);
+    ASSERT_EQ(GetPrinterDataW(admin, W(u"PrinterData"), &type, after.data(), 16, &needed), DWORD(ERROR_SUCCESS));
+    after.resize(needed);
+    EXPECT_EQ(after, c.after);
+  }
+  ClosePrinter(admin);
+  DRIVER_UPGRADE_INFO_1 info{W(u"Laser"), nullptr};
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(DrvUpgradePrinter(2, reinterpret_cast<BYTE *>(&info)));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
