@@ -646,11 +646,6 @@ typedef struct _PERBANDINFO {
 // DrvEndDoc flags.
 #define ED_ABORTDOC 0x00000001
 
-// DrvStretchBlt modes beyond the wingdi ones.
-#ifndef HALFTONE
-#define HALFTONE 4
-#endif
-
 // EngAllocMem flags.
 #define FL_ZERO_MEMORY 0x00000001
 #define FL_NONPAGED_MEMORY 0x00000002
