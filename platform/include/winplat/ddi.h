@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../winddi.h"
 #include "raster.h"
@@ -47,5 +49,64 @@ CLIPOBJ *CreateRegionClip(const gdi::Region &region);
 // on demand through the driver's DrvRealizeBrush (BRUSHOBJ_pvGetRbrush).
 BRUSHOBJ *CreateBrush(const gdi::BrushSpec &spec, const gdi::DrawColors &colors, SURFOBJ *target);
 void DeleteBrush(BRUSHOBJ *pbo);
+
+// A loaded printer graphics DLL: DrvEnableDriver run once, its hook table kept; DrvDisableDriver
+// and the unload come when the last reference goes.
+class Driver {
+ public:
+  // LoadLibraryW(path), then DrvEnableDriver; nullptr with the error in *error.
+  static std::shared_ptr<Driver> Load(const std::u16string &path, DWORD *error);
+  ~Driver();
+  PFN Hook(ULONG index) const;
+  ULONG Version() const { return version_; }
+
+ private:
+  Driver() = default;
+  HMODULE module_ = nullptr;
+  ULONG version_ = 0;
+  std::vector<PFN> hooks_;
+};
+
+// One PDEV of a driver in GDI's order: DrvEnablePDEV (on a copy of the DEVMODE the driver may
+// correct), DrvCompletePDEV, DrvEnableSurface; DrvDisableSurface and DrvDisablePDEV on destruction.
+class Pdev {
+ public:
+  struct Options {
+    std::vector<uint8_t> devmode;  // the whole DEVMODE (public part and driver extra); empty: none
+    std::u16string deviceName;
+    HANDLE printer = nullptr;
+    std::function<bool()> aborted;
+  };
+  static std::unique_ptr<Pdev> Enable(std::shared_ptr<Driver> driver, Options options, DWORD *error);
+  ~Pdev();
+  Pdev(const Pdev &) = delete;
+  Pdev &operator=(const Pdev &) = delete;
+
+  const GDIINFO &gdiInfo() const { return gdiInfo_; }
+  const DEVINFO &devInfo() const { return devInfo_; }
+  const std::vector<uint8_t> &devmode() const { return devmode_; }
+  HDEV hdev() const { return hdev_; }
+  DHPDEV dhpdev() const { return dhpdev_; }
+  HSURF surface() const { return surface_; }
+  SURFOBJ *surfobj() const { return so_; }
+  const std::shared_ptr<Driver> &driver() const { return driver_; }
+  template <class F>
+  F Hook(ULONG index) const {
+    return reinterpret_cast<F>(driver_->Hook(index));
+  }
+
+ private:
+  Pdev() = default;
+  std::shared_ptr<Driver> driver_;
+  std::vector<uint8_t> devmode_;
+  std::u16string deviceName_;
+  GDIINFO gdiInfo_{};
+  DEVINFO devInfo_{};
+  HDEV hdev_ = nullptr;
+  DHPDEV dhpdev_ = nullptr;
+  HSURF surface_ = nullptr;
+  SURFOBJ *so_ = nullptr;
+  std::vector<HSURF> patterns_;
+};
 
 }  // namespace winplat::ddi
