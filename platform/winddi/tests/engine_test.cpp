@@ -407,3 +407,97 @@ TEST(EngineMisc, CheckAbortFollowsTheJob) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineDraw, StretchTransparentAlphaGradientAndMask) {
+  wintest::TestRoot root;
+  Device device;
+  Bitmap page(device.hdev, 16, 16);
+  page.Fill(255);
+  Bitmap src(device.hdev, 2, 2);
+  src.Fill(0);
+  static_cast<BYTE *>(src.so->pvScan0)[1] = 100;  // (1,0)
+
+  // 2 x 2 stretched to 8 x 8: each source pixel a 4 x 4 block; a reversed source mirrors.
+  RECTL d{0, 0, 8, 8}, s{0, 0, 2, 2};
+  ASSERT_TRUE(EngStretchBlt(page.so, src.so, nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr, COLORONCOLOR));
+  EXPECT_EQ(page.At(3, 3), 0);
+  EXPECT_EQ(page.At(4, 0), 100);
+  EXPECT_EQ(page.At(7, 3), 100);
+  EXPECT_EQ(page.At(8, 0), 255);
+  RECTL mirrored{2, 0, 0, 2};
+  RECTL d2{8, 8, 10, 10};
+  ASSERT_TRUE(EngStretchBlt(page.so, src.so, nullptr, nullptr, nullptr, nullptr, nullptr, &d2, &mirrored, nullptr, COLORONCOLOR));
+  EXPECT_EQ(page.At(8, 8), 100);
+  EXPECT_EQ(page.At(9, 8), 0);
+
+  // Transparent: the source's 0 pixels leave the page alone.
+  page.Fill(255);
+  RECTL t{0, 0, 2, 2};
+  ASSERT_TRUE(EngTransparentBlt(page.so, src.so, nullptr, nullptr, &t, &s, 0, 0));
+  EXPECT_EQ(page.At(0, 0), 255);
+  EXPECT_EQ(page.At(1, 0), 100);
+
+  // Constant alpha of one half over white.
+  page.Fill(255);
+  BLENDOBJ blend{{AC_SRC_OVER, 0, 128, 0}};
+  RECTL a{0, 0, 2, 2};
+  ASSERT_TRUE(EngAlphaBlend(page.so, src.so, nullptr, nullptr, &a, &s, &blend));
+  EXPECT_NEAR(page.At(0, 0), 127, 1);
+
+  // Horizontal gradient from black to white over 4 pixels: centres at 1/8, 3/8 ...
+  page.Fill(255);
+  TRIVERTEX v[2] = {{0, 0, 0, 0, 0, 0}, {4, 1, 0xFF00, 0xFF00, 0xFF00, 0}};
+  GRADIENT_RECT gr{0, 1};
+  RECTL ext{0, 0, 4, 1};
+  ASSERT_TRUE(EngGradientFill(page.so, nullptr, nullptr, v, 2, &gr, 1, &ext, nullptr, GRADIENT_FILL_RECT_H));
+  EXPECT_LT(page.At(0, 0), page.At(1, 0));
+  EXPECT_LT(page.At(2, 0), page.At(3, 0));
+  EXPECT_EQ(page.At(4, 0), 255);
+  GRADIENT_RECT outOfRange{0, 5};
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(EngGradientFill(page.so, nullptr, nullptr, v, 2, &outOfRange, 1, &ext, nullptr, GRADIENT_FILL_RECT_H));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  // ROP4 with a mask: pattern copy where the mask is 1, destination kept where it is 0.
+  page.Fill(255);
+  Bitmap mask(nullptr, 8, 1, BMF_1BPP);
+  static_cast<BYTE *>(mask.so->pvScan0)[0] = 0xA0;  // pixels 0 and 2
+  BRUSHOBJ black = SolidBrush(0);
+  RECTL m{0, 0, 4, 1};
+  POINTL origin{0, 0};
+  ASSERT_TRUE(EngBitBlt(page.so, nullptr, mask.so, nullptr, nullptr, &m, nullptr, &origin, &black, nullptr, 0xAAF0));
+  EXPECT_EQ(page.At(0, 0), 0);
+  EXPECT_EQ(page.At(1, 0), 255);
+  EXPECT_EQ(page.At(2, 0), 0);
+  EXPECT_EQ(page.At(3, 0), 255);
+}
+
+TEST(EngineDraw, TextOutGlyphBitsAndOpaqueBox) {
+  wintest::TestRoot root;
+  Device device;
+  Bitmap page(device.hdev, 16, 8);
+  page.Fill(255);
+  // One 3 x 2 glyph: row 0 "X.X", row 1 ".X."
+  struct {
+    POINTL origin;
+    SIZEL size;
+    BYTE rows[2];
+  } bits{{0, -2}, {3, 2}, {0xA0, 0x40}};
+  GLYPHDEF def;
+  def.pgb = reinterpret_cast<GLYPHBITS *>(&bits);
+  GLYPHPOS pos{1, &def, {4, 5}};
+  STROBJ str{1, SO_HORIZONTAL, 0, {0, 0, 0, 0}, &pos, nullptr};
+  BRUSHOBJ black = SolidBrush(0), gray = SolidBrush(0xC0);
+  RECTL opaque{0, 0, 16, 2};
+  ASSERT_TRUE(EngTextOut(page.so, &str, nullptr, nullptr, nullptr, &opaque, &black, &gray, nullptr, R2_COPYPEN));
+  EXPECT_EQ(page.At(15, 1), 0xC0);
+  EXPECT_EQ(page.At(4, 3), 0);
+  EXPECT_EQ(page.At(5, 3), 255);
+  EXPECT_EQ(page.At(6, 3), 0);
+  EXPECT_EQ(page.At(5, 4), 0);
+  EXPECT_EQ(page.At(4, 4), 255);
+}
+
+}  // namespace
