@@ -9,6 +9,7 @@
 
 #include "../winddi.h"
 #include "raster.h"
+#include "spool.h"
 
 namespace winplat::ddi {
 
@@ -23,6 +24,9 @@ HDEV CreateDevice(DeviceInfo info);
 void DeleteDevice(HDEV hdev);
 // The driver's PDEV once DrvEnablePDEV answered it (SURFOBJ.dhpdev of the device's surfaces).
 void SetDevicePdev(HDEV hdev, DHPDEV dhpdev);
+// The spooler job the device prints into (StartDocW .. EndDoc); EngCheckAbort answers its cancel
+// state, a single atomic load. nullptr: no job.
+void SetDeviceJob(HDEV hdev, std::shared_ptr<const spool::JobCancelState> job);
 
 // What a surface handle stands for.
 struct SurfaceInfo {
@@ -86,6 +90,7 @@ class Pdev {
   const DEVINFO &devInfo() const { return devInfo_; }
   const std::vector<uint8_t> &devmode() const { return devmode_; }
   HDEV hdev() const { return hdev_; }
+  void SetJob(std::shared_ptr<const spool::JobCancelState> job) { SetDeviceJob(hdev_, std::move(job)); }
   DHPDEV dhpdev() const { return dhpdev_; }
   HSURF surface() const { return surface_; }
   SURFOBJ *surfobj() const { return so_; }

@@ -14,7 +14,9 @@ BOOL APIENTRY EngCheckAbort(SURFOBJ *pso) {
     std::lock_guard lock(EngineLock());
     EngSurface *s = SurfaceOf(pso);
     EngDevice *device = s ? FindDevice(s->so.hdev) : nullptr;
-    if (!device || !device->info.aborted) return FALSE;
+    if (!device) return FALSE;
+    if (device->job) return device->job->Cancelled() ? TRUE : FALSE;
+    if (!device->info.aborted) return FALSE;
     query = device->info.aborted;
   }
   return query() ? TRUE : FALSE;

@@ -105,6 +105,11 @@ void SetDevicePdev(HDEV hdev, DHPDEV dhpdev) {
   if (EngDevice *device = FindDevice(hdev)) device->dhpdev = dhpdev;
 }
 
+void SetDeviceJob(HDEV hdev, std::shared_ptr<const spool::JobCancelState> job) {
+  std::lock_guard lock(EngineLock());
+  if (EngDevice *device = FindDevice(hdev)) device->job = std::move(job);
+}
+
 bool QuerySurface(HSURF hsurf, SurfaceInfo *info) {
   std::lock_guard lock(EngineLock());
   EngSurface *s = FindSurface(hsurf);

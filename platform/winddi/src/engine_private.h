@@ -17,6 +17,7 @@ namespace gdi = winplat::gdi;
 struct EngDevice {
   winplat::ddi::DeviceInfo info;
   DHPDEV dhpdev = nullptr;
+  std::shared_ptr<const winplat::spool::JobCancelState> job;
 };
 
 struct EngSurface {

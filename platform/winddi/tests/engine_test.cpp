@@ -391,6 +391,19 @@ TEST(EngineMisc, CheckAbortFollowsTheJob) {
   Bitmap loose(nullptr, 4, 4);
   EXPECT_FALSE(EngCheckAbort(loose.so));
 
+  // A spooler job's cancel word takes over from the query while the job is set.
+  struct Job : winplat::spool::JobCancelState {
+    explicit Job(uint32_t *word) : JobCancelState(word) {}
+  };
+  uint32_t word = 0;
+  ddi::SetDeviceJob(device.hdev, std::make_shared<Job>(&word));
+  EXPECT_FALSE(EngCheckAbort(page.so));
+  word = 1;
+  EXPECT_TRUE(EngCheckAbort(page.so));
+  ddi::SetDeviceJob(device.hdev, nullptr);
+  aborted = false;
+  EXPECT_FALSE(EngCheckAbort(page.so));
+
   void *p = EngAllocMem(FL_ZERO_MEMORY, 64, 0x74736574);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(static_cast<BYTE *>(p)[63], 0);
