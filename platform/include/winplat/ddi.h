@@ -95,6 +95,18 @@ class Pdev {
   HSURF surface() const { return surface_; }
   SURFOBJ *surfobj() const { return so_; }
   const std::shared_ptr<Driver> &driver() const { return driver_; }
+  // One page's drawing. Without a banding surface the recorded operations run once and
+  // DrvSendPage sends the page; with one, DrvStartBanding/DrvNextBand give each band's origin
+  // on the page and the operations run again for every band (DrvQueryPerBandInfo may skip or
+  // repeat a band) until DrvNextBand answers the x origin -1. Each operation draws shifted by
+  // -origin and clipped to |clip| (the band surface). False when a hook or an operation fails.
+  struct Band {
+    POINTL origin;
+    RECTL clip;
+  };
+  using PageOperation = std::function<bool(const Band &band)>;
+  bool RenderPage(const std::vector<PageOperation> &operations);
+
   template <class F>
   F Hook(ULONG index) const {
     return reinterpret_cast<F>(driver_->Hook(index));

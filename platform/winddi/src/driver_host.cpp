@@ -99,3 +99,40 @@ Pdev::~Pdev() {
 }
 
 }  // namespace winplat::ddi
+
+namespace winplat::ddi {
+
+bool Pdev::RenderPage(const std::vector<PageOperation> &operations) {
+  SurfaceInfo info;
+  if (!so_ || !QuerySurface(surface_, &info)) return false;
+  Band band{{0, 0}, {0, 0, info.size.cx, info.size.cy}};
+  auto run = [&] {
+    for (const auto &op : operations)
+      if (!op(band)) return false;
+    return true;
+  };
+  if (!info.banding) {
+    auto send = Hook<PFN_DrvSendPage>(INDEX_DrvSendPage);
+    return run() && send && send(so_);
+  }
+  auto start = Hook<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+  auto next = Hook<PFN_DrvNextBand>(INDEX_DrvNextBand);
+  auto query = Hook<PFN_DrvQueryPerBandInfo>(INDEX_DrvQueryPerBandInfo);
+  if (!start || !next || !start(so_, &band.origin)) return false;
+  // A driver that never ends its bands is stopped after as many bands as a page could need.
+  for (int bands = 0; band.origin.x != -1; ++bands) {
+    if (bands > 100000) return false;
+    for (int repeat = 0;; ++repeat) {
+      PERBANDINFO pbi{FALSE, info.size, 0, 0};
+      ULONG answer = query ? query(so_, &pbi) : 1;
+      if (answer == 0xFFFFFFFF) return false;
+      if (answer == 0) break;  // nothing to draw in this band
+      if (!run()) return false;
+      if (!pbi.bRepeatThisBand || repeat >= 16) break;
+    }
+    if (!next(so_, &band.origin)) return false;
+  }
+  return true;
+}
+
+}  // namespace winplat::ddi

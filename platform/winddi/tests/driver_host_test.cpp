@@ -105,3 +105,40 @@ TEST_F(DriverHostTest, LoadFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverHostTest, PagesRenderOnceOrPerBand) {
+  DWORD error = 0;
+  auto driver = ddi::Driver::Load(kPath, &error);
+  ASSERT_NE(driver, nullptr) << error;
+  static const struct {
+    const char *name;
+    BYTE mode;
+    const char *log;
+    std::vector<LONG> origins;
+  } cases[] = {
+      {"whole page", 'P', "SendPage ", {0}},
+      {"bands", 'B', "StartBanding NextBand(16) NextBand(-1) ", {0, 16}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ddi::Pdev::Options options;
+    options.devmode = {0, c.mode};
+    auto pdev = ddi::Pdev::Enable(driver, options, &error);
+    ASSERT_NE(pdev, nullptr) << error;
+    clear_();
+    std::vector<LONG> origins;
+    ASSERT_TRUE(pdev->RenderPage({[&](const ddi::Pdev::Band &band) {
+      origins.push_back(band.origin.y);
+      EXPECT_EQ(band.clip.right, 64);
+      return true;
+    }}));
+    EXPECT_STREQ(log_(), c.log);
+    EXPECT_EQ(origins, c.origins);
+    // A failing operation fails the page.
+    EXPECT_FALSE(pdev->RenderPage({[](const ddi::Pdev::Band &) { return false; }}));
+  }
+}
+
+}  // namespace
