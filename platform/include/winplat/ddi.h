@@ -13,6 +13,17 @@
 
 namespace winplat::ddi {
 
+// Colour on an 8-bit gray halftone device (GCAPS_HALFTONE, HT_FORMAT_8BPP, palette entry i the
+// gray i): a colour's device value is its luminance, rounded.
+constexpr BYTE HalftoneGray(COLORREF color) {
+  return static_cast<BYTE>((299u * GetRValue(color) + 587u * GetGValue(color) + 114u * GetBValue(color) + 500u) / 1000u);
+}
+// The stretch rule of pages (COLORONCOLOR): destination pixel i of |destSize| takes the source
+// pixel under its centre, ((2i + 1) * srcSize) / (2 * destSize), as the raster core does.
+constexpr int StretchSource(int i, int destSize, int srcSize) {
+  return static_cast<int>((int64_t{2} * i + 1) * srcSize / (int64_t{2} * destSize));
+}
+
 // A driver's PDEV as the engine knows it: the hook table from DrvEnableDriver, the default
 // palette from DEVINFO, and the job's abort query (cheap: EngCheckAbort calls it on every hook).
 struct DeviceInfo {
@@ -24,6 +35,9 @@ HDEV CreateDevice(DeviceInfo info);
 void DeleteDevice(HDEV hdev);
 // The driver's PDEV once DrvEnablePDEV answered it (SURFOBJ.dhpdev of the device's surfaces).
 void SetDevicePdev(HDEV hdev, DHPDEV dhpdev);
+// The device value of |color| on the device's surfaces: HalftoneGray on a gray halftone device,
+// else the nearest entry of its palette (the colour itself without one).
+ULONG DeviceColor(HDEV hdev, COLORREF color);
 // The spooler job the device prints into (StartDocW .. EndDoc); EngCheckAbort answers its cancel
 // state, a single atomic load. nullptr: no job.
 void SetDeviceJob(HDEV hdev, std::shared_ptr<const spool::JobCancelState> job);

@@ -75,7 +75,14 @@ std::unique_ptr<Pdev> Pdev::Enable(std::shared_ptr<Driver> driver, Options optio
   }
   {
     std::lock_guard lock(winddi::EngineLock());
-    if (winddi::EngDevice *device = winddi::FindDevice(pdev->hdev_)) device->info.palette = pdev->devInfo_.hpalDefault;
+    if (winddi::EngDevice *device = winddi::FindDevice(pdev->hdev_)) {
+      device->info.palette = pdev->devInfo_.hpalDefault;
+      winddi::EngPalette *pal = winddi::FindPalette(pdev->devInfo_.hpalDefault);
+      bool grayRamp = pal && pal->mode == PAL_INDEXED && pal->colors.size() == 256;
+      for (ULONG i = 0; grayRamp && i < 256; ++i) grayRamp = pal->colors[i] == 0x010101u * i;
+      device->grayHalftone = grayRamp && (pdev->devInfo_.flGraphicsCaps & GCAPS_HALFTONE) &&
+                             pdev->gdiInfo_.ulHTOutputFormat == HT_FORMAT_8BPP && pdev->gdiInfo_.cBitsPixel == 8;
+    }
   }
   SetDevicePdev(pdev->hdev_, pdev->dhpdev_);
   completePdev(pdev->dhpdev_, pdev->hdev_);

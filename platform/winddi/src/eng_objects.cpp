@@ -62,7 +62,18 @@ BRUSHOBJ *CreateBrush(const gdi::BrushSpec &spec, const gdi::DrawColors &colors,
   brush->colors = colors;
   brush->target = target;
   brush->bo.iSolidColor = 0xFFFFFFFF;
-  if (spec.style == gdi::BrushSpec::Style::kSolid) {
+  bool halftone = false;
+  HDEV hdev = nullptr;
+  {
+    std::lock_guard lock(EngineLock());
+    EngSurface *s = SurfaceOf(target);
+    EngDevice *device = s ? FindDevice(s->so.hdev) : nullptr;
+    halftone = device && device->grayHalftone;
+    hdev = s ? s->so.hdev : nullptr;
+  }
+  if (spec.style == gdi::BrushSpec::Style::kSolid && halftone) {
+    brush->bo.iSolidColor = DeviceColor(hdev, spec.color);
+  } else if (spec.style == gdi::BrushSpec::Style::kSolid) {
     if (auto pixels = PixelsOf(target)) {
       brush->bo.iSolidColor = gdi::ColorToPixel(*pixels, spec.color);
     } else {

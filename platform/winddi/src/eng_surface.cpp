@@ -105,6 +105,20 @@ void SetDevicePdev(HDEV hdev, DHPDEV dhpdev) {
   if (EngDevice *device = FindDevice(hdev)) device->dhpdev = dhpdev;
 }
 
+ULONG DeviceColor(HDEV hdev, COLORREF color) {
+  color &= 0x00FFFFFF;
+  std::lock_guard lock(EngineLock());
+  EngDevice *device = FindDevice(hdev);
+  if (!device) return color;
+  if (device->grayHalftone) return HalftoneGray(color);
+  EngPalette *pal = FindPalette(device->info.palette);
+  if (!pal || pal->mode != PAL_INDEXED) return color;
+  std::vector<RGBQUAD> colors;
+  for (ULONG c : pal->colors)
+    colors.push_back(RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0});
+  return static_cast<ULONG>(gdi::NearestPaletteIndex(colors, color));
+}
+
 void SetDeviceJob(HDEV hdev, std::shared_ptr<const spool::JobCancelState> job) {
   std::lock_guard lock(EngineLock());
   if (EngDevice *device = FindDevice(hdev)) device->job = std::move(job);

@@ -18,6 +18,7 @@ struct EngDevice {
   winplat::ddi::DeviceInfo info;
   DHPDEV dhpdev = nullptr;
   std::shared_ptr<const winplat::spool::JobCancelState> job;
+  bool grayHalftone = false;  // DEVINFO/GDIINFO of an 8-bit gray halftone device
 };
 
 struct EngSurface {

@@ -73,6 +73,13 @@ TEST_F(DriverHostTest, EnablesAPdevAndDrawsThroughItsHooks) {
   BRUSHOBJ *pbo = ddi::CreateBrush(spec, winplat::gdi::DrawColors{}, so);
   ASSERT_NE(pbo, nullptr);
   EXPECT_EQ(pbo->iSolidColor, 0x30u);
+  // Colours reach the gray halftone device as their luminance.
+  EXPECT_EQ(ddi::DeviceColor(pdev->hdev(), RGB(255, 0, 0)), 76u);
+  winplat::gdi::BrushSpec blue;
+  blue.color = RGB(0, 0, 255);
+  BRUSHOBJ *pboBlue = ddi::CreateBrush(blue, winplat::gdi::DrawColors{}, so);
+  EXPECT_EQ(pboBlue->iSolidColor, 29u);
+  ddi::DeleteBrush(pboBlue);
   auto bitblt = pdev->Hook<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
   RECTL r{1, 1, 3, 2};
   ASSERT_TRUE(bitblt(so, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr, pbo, nullptr, 0xF0F0));

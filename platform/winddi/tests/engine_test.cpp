@@ -514,3 +514,34 @@ TEST(EngineDraw, TextOutGlyphBitsAndOpaqueBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineRules, HalftoneGrayAndStretchSource) {
+  static const struct {
+    COLORREF color;
+    BYTE gray;
+  } grays[] = {{RGB(0, 0, 0), 0},       {RGB(255, 255, 255), 255}, {RGB(255, 0, 0), 76},
+               {RGB(0, 255, 0), 150},   {RGB(0, 0, 255), 29},      {RGB(128, 128, 128), 128},
+               {RGB(255, 255, 0), 226}, {RGB(1, 1, 1), 1}};
+  for (const auto &c : grays) {
+    SCOPED_TRACE(c.color);
+    EXPECT_EQ(ddi::HalftoneGray(c.color), c.gray);
+  }
+  // The rule is the one EngStretchBlt draws with, enlarging and reducing.
+  wintest::TestRoot root;
+  Device device;
+  static const struct {
+    LONG from, to;
+  } sizes[] = {{3, 7}, {7, 3}, {5, 5}, {2, 9}};
+  for (const auto &c : sizes) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    Bitmap src(device.hdev, c.from, 1), dst(device.hdev, c.to, 1);
+    for (LONG x = 0; x < c.from; ++x) static_cast<BYTE *>(src.so->pvScan0)[x] = static_cast<BYTE>(10 * x);
+    RECTL d{0, 0, c.to, 1}, s{0, 0, c.from, 1};
+    ASSERT_TRUE(EngStretchBlt(dst.so, src.so, nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr, COLORONCOLOR));
+    for (LONG x = 0; x < c.to; ++x) EXPECT_EQ(dst.At(x, 0), 10 * ddi::StretchSource(x, c.to, c.from)) << x;
+  }
+}
+
+}  // namespace
