@@ -2,20 +2,46 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 
 #include "engine_private.h"
 
 using namespace winddi;
 
+namespace {
+
+std::atomic<uint64_t> g_abortGeneration{1};
+
+// The last surface a thread asked about, while nothing changed: the answer is then one load of
+// the job's cancel word.
+struct AbortCache {
+  const SURFOBJ *pso = nullptr;
+  uint64_t generation = 0;
+  std::shared_ptr<const winplat::spool::JobCancelState> job;
+};
+thread_local AbortCache t_abortCache;
+
+}  // namespace
+
+void winddi::InvalidateAbortCache() { g_abortGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
 BOOL APIENTRY EngCheckAbort(SURFOBJ *pso) {
+  AbortCache &cache = t_abortCache;
+  if (pso && cache.pso == pso && cache.generation == g_abortGeneration.load(std::memory_order_acquire))
+    return cache.job->Cancelled() ? TRUE : FALSE;
   std::function<bool()> query;
   {
     std::lock_guard lock(EngineLock());
     EngSurface *s = SurfaceOf(pso);
     EngDevice *device = s ? FindDevice(s->so.hdev) : nullptr;
     if (!device) return FALSE;
-    if (device->job) return device->job->Cancelled() ? TRUE : FALSE;
+    if (device->job) {
+      cache.pso = pso;
+      cache.generation = g_abortGeneration.load(std::memory_order_acquire);
+      cache.job = device->job;
+      return device->job->Cancelled() ? TRUE : FALSE;
+    }
     if (!device->info.aborted) return FALSE;
     query = device->info.aborted;
   }

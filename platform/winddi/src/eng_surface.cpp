@@ -98,6 +98,7 @@ HDEV CreateDevice(DeviceInfo info) {
 void DeleteDevice(HDEV hdev) {
   std::lock_guard lock(EngineLock());
   Devices().erase(reinterpret_cast<uintptr_t>(hdev));
+  InvalidateAbortCache();
 }
 
 void SetDevicePdev(HDEV hdev, DHPDEV dhpdev) {
@@ -122,6 +123,7 @@ ULONG DeviceColor(HDEV hdev, COLORREF color) {
 void SetDeviceJob(HDEV hdev, std::shared_ptr<const spool::JobCancelState> job) {
   std::lock_guard lock(EngineLock());
   if (EngDevice *device = FindDevice(hdev)) device->job = std::move(job);
+  InvalidateAbortCache();
 }
 
 bool QuerySurface(HSURF hsurf, SurfaceInfo *info) {
@@ -224,6 +226,7 @@ BOOL APIENTRY EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {
   s->so.hdev = hdev;
   s->so.dhpdev = device->dhpdev;
   s->hooks = flHooks;
+  InvalidateAbortCache();
   return TRUE;
 }
 
@@ -251,6 +254,7 @@ BOOL APIENTRY EngDeleteSurface(HSURF hsurf) {
     return FALSE;
   }
   SurfacesByObject().erase(&s->so);
+  InvalidateAbortCache();
   Surfaces().erase(reinterpret_cast<uintptr_t>(hsurf));
   return TRUE;
 }

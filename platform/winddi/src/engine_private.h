@@ -65,6 +65,10 @@ struct EngPath {
   std::vector<POINTFIX> enumBuffer;
 };
 
+// Bumped (under the engine lock) whenever what EngCheckAbort answers for a surface may change:
+// a surface deleted or associated, a device's job set, a device deleted.
+void InvalidateAbortCache();
+
 // The handle tables. Every lookup takes the engine lock.
 std::mutex &EngineLock();
 EngDevice *FindDevice(HDEV hdev);
