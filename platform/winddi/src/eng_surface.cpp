@@ -73,8 +73,9 @@ std::vector<RGBQUAD> SurfacePalette(const EngSurface &surface) {
       std::vector<RGBQUAD> colors;
       for (ULONG c : pal->colors)
         colors.push_back(RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0});
-      if (bits <= 8 && colors.size() > (size_t{1} << bits)) colors.resize(size_t{1} << bits);
-      if (!colors.empty()) return colors;
+      // A palette the format cannot index (the 8-bit gray ramp of a 1-bit band) is not its own.
+      bool fits = bits > 8 || colors.size() <= (size_t{1} << bits);
+      if (fits && !colors.empty()) return colors;
     }
   }
   return bits <= 8 ? gdi::DefaultPalette(bits) : std::vector<RGBQUAD>{};

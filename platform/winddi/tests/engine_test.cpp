@@ -249,6 +249,18 @@ TEST(EngineDraw, BitBltPatCopyClippedAndSourceCopyTranslated) {
   EXPECT_EQ(page.At(12, 5), 255);  // right edge excluded
   EXPECT_EQ(page.At(11, 6), 255);
 
+  // A 1-bit bitmap of the gray device keeps black and white.
+  Bitmap mono(device.hdev, 8, 1, BMF_1BPP);
+  BRUSHOBJ white = SolidBrush(1);
+  RECTL two{0, 0, 2, 1};
+  ASSERT_TRUE(EngBitBlt(mono.so, nullptr, nullptr, nullptr, nullptr, &two, nullptr, nullptr, &white, nullptr, 0xF0F0));
+  EXPECT_EQ(static_cast<BYTE *>(mono.so->pvScan0)[0], 0xC0);
+  RECTL monoOut{0, 7, 8, 8};
+  POINTL monoAt{0, 0};
+  ASSERT_TRUE(EngCopyBits(page.so, mono.so, nullptr, nullptr, &monoOut, &monoAt));
+  EXPECT_EQ(page.At(0, 7), 255);
+  EXPECT_EQ(page.At(2, 7), 0);
+
   // Source copy through a translation table (index i -> 255 - i).
   Bitmap source(device.hdev, 4, 4);
   source.Fill(10);
