@@ -211,3 +211,9 @@ BOOL APIENTRY EngPlgBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMsk, CLIPO
       }
   return TRUE;
 }
+
+BOOL APIENTRY EngEraseSurface(SURFOBJ *pso, RECTL *prcl, ULONG iColor) {
+  if (!prcl) return Fail(ERROR_INVALID_PARAMETER);
+  BRUSHOBJ solid{iColor, nullptr, 0};
+  return EngBitBlt(pso, nullptr, nullptr, nullptr, nullptr, prcl, nullptr, nullptr, &solid, nullptr, 0xF0F0);
+}

@@ -307,3 +307,22 @@ BOOL APIENTRY EngTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco
   }
   return TRUE;
 }
+
+// The engine hands strokes already in device space: its transforms are the identity.
+ULONG APIENTRY XFORMOBJ_iGetXform(XFORMOBJ *pxo, XFORML *pxform) {
+  if (pxform) *pxform = XFORML{1, 0, 0, 1, 0, 0};
+  return GX_IDENTITY;
+}
+
+BOOL APIENTRY XFORMOBJ_bApplyXform(XFORMOBJ *pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut) {
+  if (!pvIn || !pvOut || iMode > XF_INV_FXTOL) return Fail(ERROR_INVALID_PARAMETER);
+  auto *in = static_cast<POINTL *>(pvIn);
+  auto *out = static_cast<POINTL *>(pvOut);
+  for (ULONG i = 0; i < cPoints; ++i) {
+    POINTL p = in[i];
+    if (iMode == XF_LTOFX) p = POINTL{p.x * 16, p.y * 16};
+    if (iMode == XF_INV_FXTOL) p = POINTL{p.x >> 4, p.y >> 4};
+    out[i] = p;
+  }
+  return TRUE;
+}

@@ -348,6 +348,13 @@ TEST(EngineDraw, LinesPathsAndPaint) {
   EXPECT_EQ(page.At(0, 18), 0x80);
   EXPECT_EQ(page.At(19, 19), 0x80);
   EXPECT_EQ(page.At(0, 17), 255);
+
+  RECTL erase{0, 0, 20, 1};
+  ASSERT_TRUE(EngEraseSurface(page.so, &erase, 0x11));
+  EXPECT_EQ(page.At(19, 0), 0x11);
+  XFORML xf{};
+  EXPECT_EQ(XFORMOBJ_iGetXform(nullptr, &xf), static_cast<ULONG>(GX_IDENTITY));
+  EXPECT_EQ(xf.eM11, 1.0f);
 }
 
 // A pattern brush realised through the device's DrvRealizeBrush.
