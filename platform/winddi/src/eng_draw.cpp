@@ -155,6 +155,38 @@ BOOL FillRegion(SURFOBJ *pso, const gdi::Region &area, BRUSHOBJ *pbo, POINTL *pp
   return ok;
 }
 
+// A geometric wide stroke as a region: a rectangle along every segment, discs at round joins
+// and caps, caps extended by half the width for ENDCAP_SQUARE.
+gdi::Region WideStroke(const std::vector<Polygon> &polys, const LINEATTRS &la, const gdi::Surface &dest) {
+  double half = la.elWidth.e / 2.0;
+  bool roundJoin = la.iJoin == JOIN_ROUND, roundCap = la.iEndCap == ENDCAP_ROUND, squareCap = la.iEndCap == ENDCAP_SQUARE;
+  gdi::Region out;
+  auto add = [&](const Polygon &poly) { out = out.Combine(ScanConvert({poly}, false, dest), RGN_OR); };
+  auto disc = [&](double cx, double cy) {
+    Polygon d;
+    for (int k = 0; k < 24; ++k)
+      d.emplace_back(cx + half * std::cos(k * M_PI / 12), cy + half * std::sin(k * M_PI / 12));
+    add(d);
+  };
+  for (const auto &poly : polys) {
+    bool closed = poly.size() > 2 && poly.front() == poly.back();
+    for (size_t i = 0; i + 1 < poly.size(); ++i) {
+      auto [ax, ay] = poly[i];
+      auto [bx, by] = poly[i + 1];
+      double dx = bx - ax, dy = by - ay, len = std::hypot(dx, dy);
+      if (len == 0) continue;
+      double ux = dx / len * half, uy = dy / len * half;
+      double sa = (!closed && i == 0 && squareCap) ? 1 : 0, sb = (!closed && i + 2 == poly.size() && squareCap) ? 1 : 0;
+      add({{ax - sa * ux - uy, ay - sa * uy + ux}, {bx + sb * ux - uy, by + sb * uy + ux},
+           {bx + sb * ux + uy, by + sb * uy - ux}, {ax - sa * ux + uy, ay - sa * uy - ux}});
+      bool joinAtB = closed || i + 2 < poly.size();
+      if (joinAtB ? roundJoin : roundCap) disc(bx, by);
+      if (i == 0 && !closed && roundCap) disc(ax, ay);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 }  // namespace winddi
 
@@ -176,6 +208,11 @@ BOOL APIENTRY EngStrokePath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *
   uint32_t value = 0;
   if (!dest || !ppo || !SolidValue(pbo, *dest, &value)) return Fail(ERROR_INVALID_PARAMETER);
   gdi::Region clip = ClipRegion(pco, RECT{0, 0, dest->width, dest->height});
+  if (plineattrs && (plineattrs->fl & LA_GEOMETRIC) && plineattrs->elWidth.e > 1.0f) {
+    gdi::Region area = WideStroke(Flatten(ppo), *plineattrs, *dest).Combine(clip, RGN_AND);
+    BRUSHOBJ solid{value, nullptr, 0};
+    return FillRegion(pso, area, &solid, pptlBrushOrg, mix);
+  }
   Painter painter(*dest, clip, value, MixToRop3(mix));
   for (const auto &poly : Flatten(ppo)) {
     for (size_t i = 0; i + 1 < poly.size(); ++i)

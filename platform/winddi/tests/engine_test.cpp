@@ -342,6 +342,32 @@ TEST(EngineDraw, LinesPathsAndPaint) {
   EXPECT_EQ(page.At(15, 12), 0);
   EngDeletePath(path);
 
+  // A geometric stroke 4 pixels wide with butt caps: rows 8..11 across columns 2..9.
+  PATHOBJ *wide = EngCreatePath();
+  POINTFIX to{LTOFX(10), LTOFX(10)};
+  ASSERT_TRUE(PATHOBJ_bMoveTo(wide, POINTFIX{LTOFX(2), LTOFX(10)}));
+  ASSERT_TRUE(PATHOBJ_bPolyLineTo(wide, &to, 1));
+  LINEATTRS geometric{};
+  geometric.fl = LA_GEOMETRIC;
+  geometric.iEndCap = ENDCAP_BUTT;
+  geometric.iJoin = JOIN_BEVEL;
+  geometric.elWidth.e = 4.0f;
+  page.Fill(255);
+  ASSERT_TRUE(EngStrokePath(page.so, wide, nullptr, nullptr, &black, nullptr, &geometric, R2_COPYPEN));
+  EXPECT_EQ(page.At(2, 8), 0);
+  EXPECT_EQ(page.At(9, 11), 0);
+  EXPECT_EQ(page.At(5, 7), 255);
+  EXPECT_EQ(page.At(5, 12), 255);
+  EXPECT_EQ(page.At(1, 10), 255);
+  EXPECT_EQ(page.At(10, 10), 255);
+  geometric.iEndCap = ENDCAP_SQUARE;
+  ASSERT_TRUE(EngStrokePath(page.so, wide, nullptr, nullptr, &black, nullptr, &geometric, R2_COPYPEN));
+  EXPECT_EQ(page.At(0, 10), 0);
+  EXPECT_EQ(page.At(11, 10), 0);
+  EXPECT_EQ(page.At(12, 10), 255);
+  EngDeletePath(wide);
+  page.Fill(255);
+
   CLIPOBJ *area = ddi::CreateRegionClip(winplat::gdi::Region(RECT{0, 18, 20, 20}));
   ASSERT_TRUE(EngPaint(page.so, area, &gray, nullptr, R2_COPYPEN | (R2_COPYPEN << 8)));
   EngDeleteClip(area);
