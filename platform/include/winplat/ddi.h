@@ -96,6 +96,9 @@ class Pdev {
     std::function<bool()> aborted;
   };
   static std::unique_ptr<Pdev> Enable(std::shared_ptr<Driver> driver, Options options, DWORD *error);
+  // ResetDCW: a new PDEV of the same driver on |options|, handed the running job by
+  // DrvResetPDEV(old, new) when the driver has it. The caller destroys |old| afterwards.
+  static std::unique_ptr<Pdev> Reset(Pdev &old, Options options, DWORD *error);
   ~Pdev();
   Pdev(const Pdev &) = delete;
   Pdev &operator=(const Pdev &) = delete;

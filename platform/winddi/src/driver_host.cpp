@@ -94,6 +94,19 @@ std::unique_ptr<Pdev> Pdev::Enable(std::shared_ptr<Driver> driver, Options optio
   return pdev;
 }
 
+std::unique_ptr<Pdev> Pdev::Reset(Pdev &old, Options options, DWORD *error) {
+  auto pdev = Enable(old.driver_, std::move(options), error);
+  if (!pdev) return nullptr;
+  if (auto reset = old.Hook<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)) {
+    SetLastError(0);
+    if (!reset(old.dhpdev_, pdev->dhpdev_)) {
+      if (error) *error = GetLastError() ? GetLastError() : static_cast<DWORD>(ERROR_BAD_DRIVER);
+      return nullptr;
+    }
+  }
+  return pdev;
+}
+
 Pdev::~Pdev() {
   if (so_) EngUnlockSurface(so_);
   if (surface_) {

@@ -131,7 +131,7 @@ TEST_F(DriverHostTest, PagesRenderOnceOrPerBand) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     ddi::Pdev::Options options;
-    options.devmode = {0, c.mode};
+    options.devmode = {0, c.mode, 0};
     auto pdev = ddi::Pdev::Enable(driver, options, &error);
     ASSERT_NE(pdev, nullptr) << error;
     clear_();
@@ -146,6 +146,36 @@ TEST_F(DriverHostTest, PagesRenderOnceOrPerBand) {
     // A failing operation fails the page.
     EXPECT_FALSE(pdev->RenderPage({[](const ddi::Pdev::Band &) { return false; }}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverHostTest, ResetHandsTheJobToANewPdev) {
+  DWORD error = 0;
+  auto driver = ddi::Driver::Load(kPath, &error);
+  ASSERT_NE(driver, nullptr) << error;
+  ddi::Pdev::Options options;
+  options.devmode = {0, 'P', 0};
+  auto old = ddi::Pdev::Enable(driver, options, &error);
+  ASSERT_NE(old, nullptr);
+  clear_();
+  auto fresh = ddi::Pdev::Reset(*old, options, &error);
+  ASSERT_NE(fresh, nullptr) << error;
+  EXPECT_STREQ(log_(), "EnablePDEV CompletePDEV EnableSurface ResetPDEV ");
+  clear_();
+  old.reset();
+  EXPECT_STREQ(log_(), "DisableSurface DisablePDEV ");
+
+  // A refused reset leaves no new PDEV behind and the old one working.
+  clear_();
+  options.devmode = {0, 'P', 'F'};
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(ddi::Pdev::Reset(*fresh, options, &error), nullptr);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_BAD_DRIVER));
+  EXPECT_STREQ(log_(), "EnablePDEV CompletePDEV EnableSurface ResetPDEV DisableSurface DisablePDEV ");
+  EXPECT_TRUE(fresh->RenderPage({}));
 }
 
 }  // namespace
