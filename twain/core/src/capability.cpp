@@ -52,7 +52,7 @@ void WriteItem(TW_UINT16 type, const BYTE *value, BYTE *out) {
     case TWTY_STR255: {
       size_t slot = GetItemSize(type), chars = slot == 256 ? 255 : slot - 2;
       memset(out, 0, slot);
-      memcpy(out, value, strnlen(reinterpret_cast<const char *>(value), chars < 33 ? chars : 33));
+      memcpy(out, value, strnlen(reinterpret_cast<const char *>(value), chars < 32 ? chars : 32));
       break;
     }
     default: memcpy(out, value, InternalSize(type)); break;
@@ -81,7 +81,7 @@ void ReadItem(TW_UINT16 type, const BYTE *in, BYTE *value) {
     case TWTY_STR128:
     case TWTY_STR255:
       memset(value, 0, 34);
-      memcpy(value, in, strnlen(reinterpret_cast<const char *>(in), 33));  // bounded by the slot
+      memcpy(value, in, strnlen(reinterpret_cast<const char *>(in), 32));  // bounded by the slot
       break;
     default: memcpy(value, in, InternalSize(type)); break;
   }
