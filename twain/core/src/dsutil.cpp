@@ -22,7 +22,9 @@ int NextNumber(LPCWSTR folder, LPCWSTR prefix, int start) {
   if (h == INVALID_HANDLE_VALUE) return next;
   do {
     int number = 0;
-    for (const WCHAR *p = found.cFileName + prefixLen; *p >= '0' && *p <= '9' && number < 100000000; ++p)
+    const WCHAR *p = found.cFileName + prefixLen;
+    while (*p == ' ' || *p == '\t') ++p;
+    for (; *p >= '0' && *p <= '9' && number < 100000000; ++p)
       number = number * 10 + (*p - '0');
     if (number + 1 > next) next = number + 1;
   } while (FindNextFileW(h, &found));
@@ -88,7 +90,7 @@ int checkMem(int width, int height, int colourMode) {
     row = (3LL * width + 3) / 4 * 4;
     extra = 40;
   }
-  long long size = row * height + extra;
+  long long size = row > (0x7fffffffLL - extra) / height ? 0x80000000LL : row * height + extra;
   DebugPrintW(TEXT("dwDIBSize 1: %d"), static_cast<int>(size > 0x7fffffff ? 0x7fffffff : size));
   HGLOBAL h = size > 0x7fffffff ? nullptr : GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size));
   if (!h) {
