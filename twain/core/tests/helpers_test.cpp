@@ -3,6 +3,7 @@
 
 #include "ds_fixture.h"
 #include "paper.h"
+#include "twain_client.h"
 
 namespace {
 
@@ -163,6 +164,26 @@ TEST(MetricTest, CountryDecides) {
     EXPECT_EQ(c.metric, IsMetricLocale());
     EXPECT_EQ(c.metric ? 1 : 0, IsMetric());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LanguageDllTest, PaperNamesComeFromTheResourceModuleOnce) {
+  wintest::TestRoot root;
+  twaintest::InstallBuilt(root, "modules/zvr7twrcenus.dll", "Windows/twain_64/R7T30/zvr7twrcenus.dll");
+  HMODULE dll = LoadLibraryW(TEXT("C:\\Windows\\twain_64\\R7T30\\zvr7twrcenus.dll"));
+  ASSERT_NE(nullptr, dll);
+  SetResourceModule(dll);
+  EXPECT_EQ(WString(TEXT("A6")), GetPaperName(1, 2));
+  EXPECT_EQ(WString(TEXT("Oficio 216 x 297")), GetPaperName(0, 5));
+  EXPECT_EQ(WString(TEXT("Load String Error!")), LoadResString(4000));
+  // The names stay those of their first use.
+  SetResourceModule(nullptr);
+  EXPECT_EQ(WString(TEXT("Legal")), GetAdfPaperNames()[5]);
+  EXPECT_EQ(WString(TEXT("Load String Error!")), LoadResString(1038));
+  FreeLibrary(dll);
 }
 
 }  // namespace

@@ -2,4 +2,4 @@
 # folder under the deliverable's name).
 win_module(twaincore_testds NAME zvr7T30Twain.ds SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/module/dsentry.cpp
            ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/test_dialog.cpp LINK twaincore ORDINALS DS_Entry@1)
-set(WIN_TEST_DEPENDS twaincore_testds)
+list(APPEND WIN_TEST_DEPENDS twaincore_testds)
