@@ -187,3 +187,54 @@ TEST(LanguageDllTest, PaperNamesComeFromTheResourceModuleOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<WString> g_comboItems;
+int g_comboResets;
+
+LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == CB_RESETCONTENT) {
+    ++g_comboResets;
+    g_comboItems.clear();
+    return 0;
+  }
+  if (msg == CB_ADDSTRING) {
+    g_comboItems.push_back(reinterpret_cast<LPCWSTR>(lParam));
+    return static_cast<LRESULT>(g_comboItems.size() - 1);
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST(LanguageDllTest, TextsGoIntoControls) {
+  wintest::TestRoot root;
+  twaintest::InstallBuilt(root, "modules/zvr7twrcenus.dll", "Windows/twain_64/R7T30/zvr7twrcenus.dll");
+  HMODULE dll = LoadLibraryW(TEXT("C:\\Windows\\twain_64\\R7T30\\zvr7twrcenus.dll"));
+  ASSERT_NE(nullptr, dll);
+  SetResourceModule(dll);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = ComboProc;
+  wc.lpszClassName = TEXT("TestCombo");
+  ASSERT_NE(0, RegisterClassW(&wc));
+  HWND label = CreateWindowExW(0, TEXT("TestCombo"), TEXT("old"), 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExW(0, TEXT("TestCombo"), TEXT("old"), 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(label && other);
+  const CtrlText pairs[] = {{label, 1146}, {other, 999}};
+  SetCtrlTexts(pairs, 2);
+  WCHAR text[64];
+  GetWindowTextW(label, text, 64);
+  EXPECT_EQ(WString(TEXT("A6")), text);
+  GetWindowTextW(other, text, 64);
+  EXPECT_EQ(WString(TEXT("Load String Error!")), text);
+  g_comboItems = {TEXT("stale")};
+  const UINT ids[] = {1038, 1136};
+  FillComboBox(label, ids, 2);
+  EXPECT_EQ(1, g_comboResets);
+  EXPECT_EQ((std::vector<WString>{TEXT("A4"), TEXT("Legal")}), g_comboItems);
+  DestroyWindow(label);
+  DestroyWindow(other);
+  SetResourceModule(nullptr);
+  FreeLibrary(dll);
+}
+
+}  // namespace
