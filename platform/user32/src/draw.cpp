@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "draw_private.h"
+#include "winplat/gdi.h"
 
 namespace user32 {
 
@@ -26,9 +27,7 @@ HBRUSH BrushOrSysColor(HBRUSH brush) {
 void FillColor(HDC dc, const RECT &rect, COLORREF color) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return;
   HBRUSH brush = CreateSolidBrush(color);
-  HGDIOBJ old = SelectObject(dc, brush);
-  PatBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
-  SelectObject(dc, old);
+  winplat::gdi::FillRectWithBrush(dc, rect, brush, PATCOPY);
   DeleteObject(brush);
 }
 
@@ -117,11 +116,7 @@ int WINAPI FillRect(HDC hDC, const RECT *lprc, HBRUSH hbr) {
   if (!lprc) return 0;
   hbr = BrushOrSysColor(hbr);
   if (!hbr) return 0;
-  HGDIOBJ old = SelectObject(hDC, hbr);
-  if (!old) return 0;
-  BOOL ok = PatBlt(hDC, lprc->left, lprc->top, lprc->right - lprc->left, lprc->bottom - lprc->top, PATCOPY);
-  SelectObject(hDC, old);
-  return ok ? 1 : 0;
+  return winplat::gdi::FillRectWithBrush(hDC, *lprc, hbr, PATCOPY) ? 1 : 0;
 }
 
 int WINAPI FrameRect(HDC hDC, const RECT *lprc, HBRUSH hbr) {
@@ -143,7 +138,7 @@ int WINAPI FrameRect(HDC hDC, const RECT *lprc, HBRUSH hbr) {
 
 BOOL WINAPI InvertRect(HDC hDC, const RECT *lprc) {
   if (!lprc) return FALSE;
-  return PatBlt(hDC, lprc->left, lprc->top, lprc->right - lprc->left, lprc->bottom - lprc->top, DSTINVERT);
+  return winplat::gdi::FillRectWithBrush(hDC, *lprc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), DSTINVERT);
 }
 
 // A dotted rectangle drawn by inverting every other pixel: drawing it twice removes it.

@@ -32,6 +32,10 @@ HBITMAP CreateColorSection(int width, int height, uint32_t **bits);
 // A 1-bpp bitmap from top-down rows of |stride| bytes (1 bits: transparent / AND set).
 HBITMAP CreateMaskBitmap(int width, int height, const std::vector<uint8_t> &rows, int stride);
 
+// The pixels of a bitmap as 32-bpp top-down B,G,R,A (bitsPerPixel: the bitmap's own depth);
+// empty when it cannot be read.
+std::vector<uint32_t> ReadBitmapPixels(HBITMAP bitmap, int width, int height, int *bitsPerPixel = nullptr);
+
 // An icon from 32-bpp ARGB pixels (top-down, non-premultiplied); alpha 0 is transparent.
 HICON IconFromArgb(int width, int height, const uint32_t *argb, bool isIcon, POINT hotspot, bool shared);
 
