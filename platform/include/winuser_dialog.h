@@ -68,6 +68,18 @@ typedef struct tagCOMPAREITEMSTRUCT {
   DWORD dwLocaleId;
 } COMPAREITEMSTRUCT, *PCOMPAREITEMSTRUCT, *LPCOMPAREITEMSTRUCT;
 
+typedef struct tagCOMBOBOXINFO {
+  DWORD cbSize;
+  RECT rcItem;
+  RECT rcButton;
+  DWORD stateButton;
+  HWND hwndCombo;
+  HWND hwndItem;
+  HWND hwndList;
+} COMBOBOXINFO, *PCOMBOBOXINFO, *LPCOMBOBOXINFO;
+#define STATE_SYSTEM_PRESSED 0x00000008
+#define STATE_SYSTEM_INVISIBLE 0x00008000
+
 typedef void(CALLBACK *MSGBOXCALLBACK)(LPHELPINFO lpHelpInfo);
 typedef struct tagMSGBOXPARAMSW {
   UINT cbSize;
@@ -301,6 +313,11 @@ typedef struct tagMSGBOXPARAMSW {
 #define EM_GETLIMITTEXT 0x00D5
 #define EM_POSFROMCHAR 0x00D6
 #define EM_CHARFROMPOS 0x00D7
+#define EM_SETTABSTOPS 0x00CB
+#define EM_GETMARGINS 0x00D4
+#define EC_LEFTMARGIN 0x0001
+#define EC_RIGHTMARGIN 0x0002
+#define EC_USEFONTINFO 0xffff
 
 // List boxes.
 #define LBS_NOTIFY 0x0001L
@@ -365,6 +382,7 @@ typedef struct tagMSGBOXPARAMSW {
 #define LB_GETITEMHEIGHT 0x01A1
 #define LB_FINDSTRINGEXACT 0x01A2
 #define LB_ITEMFROMPOINT 0x01A9
+#define LB_INITSTORAGE 0x01A8
 
 // Combo boxes.
 #define CBS_SIMPLE 0x0001L
@@ -447,6 +465,12 @@ typedef struct tagMSGBOXPARAMSW {
 #define SBM_ENABLE_ARROWS 0x00E4
 #define SBM_SETSCROLLINFO 0x00E9
 #define SBM_GETSCROLLINFO 0x00EA
+#define ESB_DISABLE_LEFT 0x0001
+#define ESB_DISABLE_RIGHT 0x0002
+#define ESB_DISABLE_UP 0x0001
+#define ESB_DISABLE_DOWN 0x0002
+#define ESB_DISABLE_LTUP ESB_DISABLE_LEFT
+#define ESB_DISABLE_RTDN ESB_DISABLE_RIGHT
 
 // Message boxes.
 #define MB_OK 0x00000000L
@@ -662,6 +686,9 @@ WINBASEAPI UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton);
 WINBASEAPI BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
 WINBASEAPI BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
 WINBASEAPI LONG WINAPI GetDialogBaseUnits(void);
+
+// Combo boxes.
+WINBASEAPI BOOL WINAPI GetComboBoxInfo(HWND hwndCombo, PCOMBOBOXINFO pcbi);
 
 // Message boxes.
 WINBASEAPI int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
