@@ -1,6 +1,7 @@
 // The modal dialog loop (owner disabled, WM_ENTERIDLE, IsDialogMessageW) and EndDialog, which
 // may come from the dialog's thread, another thread or a timer.
 #include "dialog_private.h"
+#include "user_private.h"
 
 namespace user32 {
 namespace {

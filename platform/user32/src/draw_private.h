@@ -1,7 +1,6 @@
 // Drawing helpers shared by the standard controls, message boxes and the frame-control painter.
 #pragma once
 
-#include "pending_decls.h"
 #include "windows.h"
 
 namespace user32 {
