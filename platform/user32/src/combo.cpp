@@ -307,6 +307,9 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_NCCREATE:
       AttachControlState<ComboState>(hwnd);
+      // The scroll bars of the style belong to the list.
+      if (style & (WS_VSCROLL | WS_HSCROLL))
+        SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style & ~(WS_VSCROLL | WS_HSCROLL)));
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_CREATE: {
       auto *cs = reinterpret_cast<CREATESTRUCTW *>(lParam);

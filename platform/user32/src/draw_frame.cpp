@@ -186,7 +186,10 @@ BOOL DrawScrollFrame(HDC dc, LPRECT rc, UINT state) {
   } else {
     inner = DrawPushBox(dc, *rc, state);
   }
-  DrawGlyph(dc, inner, state, [&](const RECT &b, COLORREF c) { DrawArrowGlyph(dc, b, arrow, c); });
+  // The arrow's size follows the whole button, as the classic arrows do.
+  RECT glyph = *rc;
+  DrawGlyph(dc, glyph, state, [&](const RECT &b, COLORREF c) { DrawArrowGlyph(dc, b, arrow, c); });
+  (void)inner;
   return TRUE;
 }
 

@@ -207,6 +207,10 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s = AttachControlState<EditState>(hwnd);
       auto *cs = reinterpret_cast<CREATESTRUCTW *>(lParam);
       if ((cs->style & ES_PASSWORD) && !(cs->style & ES_MULTILINE)) s->passwordChar = u'*';
+      s->scrollBars = static_cast<DWORD>(cs->style) & (WS_HSCROLL | WS_VSCROLL);
+      // A horizontal scroll bar means lines are not wrapped.
+      if ((cs->style & ES_MULTILINE) && (cs->style & WS_HSCROLL))
+        SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(StyleOf(hwnd) | ES_AUTOHSCROLL));
       s->leftMargin = s->rightMargin = 2;
       if (cs->lpszName && cs->lpszName[0] != 0xFFFF) s->text = cs->lpszName;
       return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -329,17 +333,17 @@ const SystemClassInit g_edit(RegisterEdit);
 
 void EditUpdateScrollBars(HWND hwnd, const EditState &s) {
   static thread_local bool busy = false;
-  DWORD style = StyleOf(hwnd);
-  if (busy || !(style & (WS_VSCROLL | WS_HSCROLL)) || !IsMultiLine(hwnd)) return;
+  DWORD bars = s.scrollBars;
+  if (busy || !bars || !IsMultiLine(hwnd)) return;
   busy = true;
-  if (style & WS_VSCROLL) {
+  if (bars & WS_VSCROLL) {
     SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS};
     si.nMax = std::max(0, static_cast<int>(s.lines.size()) - 1);
     si.nPage = static_cast<UINT>(EditVisibleLines(s));
     si.nPos = s.firstLine;
     SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
   }
-  if (style & WS_HSCROLL) {
+  if (bars & WS_HSCROLL) {
     int widest = 0;
     for (const EditLine &line : s.lines) widest = std::max(widest, line.x.back());
     SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS};

@@ -39,6 +39,7 @@ struct EditState {
   int lineHeight = 13;
   std::vector<EditLine> lines;
   HWND combo = nullptr;  // the combo box this edit belongs to
+  DWORD scrollBars = 0;  // WS_HSCROLL/WS_VSCROLL at creation
   bool typingRun = false;  // typed characters since the last undo point, ending at runEnd
   int runEnd = 0;
 
@@ -51,7 +52,7 @@ inline bool IsMultiLine(HWND hwnd) { return (StyleOf(hwnd) & ES_MULTILINE) != 0;
 // Multi-line edits wrap words unless they scroll horizontally.
 inline bool WrapsWords(HWND hwnd) {
   DWORD style = StyleOf(hwnd);
-  return (style & ES_MULTILINE) && !(style & (ES_AUTOHSCROLL | WS_HSCROLL));
+  return (style & ES_MULTILINE) && !(style & ES_AUTOHSCROLL);
 }
 
 // Recomputes the format rectangle and the lines from the text and font.

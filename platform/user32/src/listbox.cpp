@@ -25,7 +25,7 @@ void Notify(HWND list, const ListBoxState &s, WORD code) {
 void Changed(HWND list, ListBoxState &s) {
   static thread_local bool busy = false;
   DWORD style = StyleOf(list);
-  if ((style & WS_VSCROLL) && !busy) {
+  if (s.wantsScrollBar && !busy) {
     busy = true;
     int count = Count(s), visible = ListVisibleCount(list, s);
     s.topIndex = std::clamp(s.topIndex, 0, std::max(0, count - visible));
@@ -477,11 +477,13 @@ LRESULT CALLBACK ListBoxProc(HWND list, UINT msg, WPARAM wParam, LPARAM lParam) 
         s->comboPopup = combo->popup;
       }
       s->itemHeight = MeasureDC(nullptr).Metrics().tmHeight;
+      s->wantsScrollBar = (cs->style & WS_VSCROLL) != 0;
       return DefWindowProcW(list, msg, wParam, lParam);
     }
     case WM_CREATE:
       if (style & LBS_OWNERDRAWFIXED) s->itemHeight = MeasureItem(list, *s, 0, 0);
       FitIntegralHeight(list, *s);
+      Changed(list, *s);
       return 0;
     case WM_NCDESTROY:
       Reset(list, *s);

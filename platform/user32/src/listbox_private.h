@@ -29,6 +29,7 @@ struct ListBoxState {
   bool comboPopup = false;  // the list drops down from its combo box
   int horizontalExtent = 0;
   bool redraw = true;
+  bool wantsScrollBar = false;  // WS_VSCROLL at creation: the bar comes and goes with the items
   std::vector<int> tabStops;
 };
 
