@@ -191,7 +191,7 @@ void DialogSetFocus(HWND dialog, HWND control) {
 }
 
 void UpdateDefaultButtonLook(HWND dialog, HWND focus) {
-  HWND look = focus;
+  HWND look = focus && IsPushButton(focus) ? focus : nullptr;
   if (!look) {
     auto info = DialogInfoOf(dialog);
     if (info && info->hasDefId) look = GetDlgItem(dialog, static_cast<int>(info->defId));

@@ -32,6 +32,14 @@ struct Recorder {
   INT_PTR initResult = TRUE;
   HWND initFocus = nullptr;  // WM_INITDIALOG's wParam
 
+  // The BN_CLICKED commands, in order.
+  std::vector<Command> Clicks() const {
+    std::vector<Command> clicks;
+    for (const Command &c : commands)
+      if (c.code == BN_CLICKED) clicks.push_back(c);
+    return clicks;
+  }
+
   // The notification codes one control sent, in order.
   std::vector<int> CodesFrom(int id) const {
     std::vector<int> codes;
