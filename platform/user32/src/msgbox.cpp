@@ -58,8 +58,10 @@ void Answer(HWND box, const MessageBoxSpec &spec) {
   }
   winplat::MessageBoxShown shown = Describe(box, spec);
   OutputDebugStringW((u"MessageBox \"" + shown.caption + u"\": " + shown.text + u"\n").c_str());
-  int answer = handler ? handler(shown) : shown.defaultId;
-  if (answer) EndDialog(box, answer);
+  // Nobody to ask: the default button, unless that is Help, which would leave the box open.
+  int answer = handler ? handler(shown) : (shown.defaultId == IDHELP ? spec.ids.front() : shown.defaultId);
+  if (answer == IDHELP) SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDHELP, BN_CLICKED), 0);
+  else if (answer) EndDialog(box, answer);
 }
 
 // Task-modal boxes without an owner disable the thread's other top-level windows meanwhile.
