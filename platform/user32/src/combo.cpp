@@ -24,6 +24,7 @@ struct ComboState {
   bool focused = false;
   bool extendedUI = false;
   int selectionAtDrop = -1;
+  int notified = -1;  // the selection the parent last heard of by CBN_SELCHANGE while dropped
   bool settingText = false;  // the combo itself is filling its edit field
 };
 
@@ -116,7 +117,7 @@ void DropDown(HWND hwnd, ComboState &s) {
                                                     reinterpret_cast<LPARAM>(text.c_str()));
     if (match != LB_ERR) ToList(s, LB_SETCURSEL, static_cast<WPARAM>(match));
   }
-  s.selectionAtDrop = CurSel(s);
+  s.selectionAtDrop = s.notified = CurSel(s);
   int count = static_cast<int>(ToList(s, LB_GETCOUNT));
   int itemHeight = static_cast<int>(ToList(s, LB_GETITEMHEIGHT, 0));
   int height = std::max(s.listHeight, itemHeight + 2);
@@ -146,6 +147,7 @@ void KeySelect(HWND hwnd, ComboState &s, int index) {
   if (index == CurSel(s)) return;
   ToList(s, LB_SETCURSEL, static_cast<WPARAM>(index));
   UpdateField(hwnd, s);
+  s.notified = index;
   NotifyParent(hwnd, CBN_SELCHANGE);
 }
 
@@ -548,7 +550,7 @@ const SystemClassInit g_combo(RegisterCombo);
 void ComboChoose(HWND combo, int index, bool commit) {
   ComboState *s = StateOf(combo);
   if (!s) return;
-  int before = commit ? s->selectionAtDrop : -2;
+  int before = commit ? s->notified : -2;
   if (index >= 0) ToList(*s, LB_SETCURSEL, static_cast<WPARAM>(index));
   UpdateField(combo, *s);
   if (!commit) {
@@ -567,6 +569,8 @@ void ComboCancel(HWND combo) {
   if (!s || !s->dropped) return;
   ToList(*s, LB_SETCURSEL, static_cast<WPARAM>(s->selectionAtDrop));
   UpdateField(combo, *s);
+  // Keys may have moved the selection meanwhile: the parent hears that it went back.
+  if (s->notified != s->selectionAtDrop) NotifyParent(combo, CBN_SELCHANGE);
   NotifyParent(combo, CBN_SELENDCANCEL);
   CloseList(combo, *s);
   NotifyParent(combo, CBN_CLOSEUP);
