@@ -97,7 +97,6 @@ struct DialogInfo {
   HWND savedFocus = nullptr;
   bool modal = false;
   HWND disabledOwner = nullptr;  // the owner the modal loop disabled
-  DWORD threadId = 0;
   std::atomic<bool> ended{false};
   std::atomic<INT_PTR> result{0};
 };

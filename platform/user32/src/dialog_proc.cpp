@@ -162,10 +162,7 @@ std::shared_ptr<DialogInfo> DialogInfoOf(HWND hwnd) {
 std::shared_ptr<DialogInfo> EnsureDialogInfo(HWND hwnd) {
   std::lock_guard<std::mutex> lock(g_dialogsLock);
   auto &slot = Dialogs()[hwnd];
-  if (!slot) {
-    slot = std::make_shared<DialogInfo>();
-    slot->threadId = GetWindowThreadProcessId(hwnd, nullptr);
-  }
+  if (!slot) slot = std::make_shared<DialogInfo>();
   return slot;
 }
 

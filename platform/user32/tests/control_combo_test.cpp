@@ -217,6 +217,33 @@ TEST_F(ComboTest, OwnerDrawnComboMeasuresAndDrawsItems) {
   SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
+TEST_F(ComboTest, SimpleComboShowsItsList) {
+  HWND combo = Add(u"ComboBox", CBS_SIMPLE, 806, 120);
+  Fill(combo, CB_ADDSTRING, {u"North", u"South", u"East"});
+  COMBOBOXINFO info{sizeof(info)};
+  ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+  EXPECT_TRUE(IsWindowVisible(info.hwndList));  // always shown, below the edit field
+  EXPECT_EQ(combo, GetParent(info.hwndList));
+  EXPECT_EQ(static_cast<DWORD>(STATE_SYSTEM_INVISIBLE), info.stateButton);
+  RECT window;
+  GetWindowRect(combo, &window);
+  EXPECT_EQ(120, window.bottom - window.top);  // keeps its height
+  RECT item;
+  SendMessageW(info.hwndList, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+  wintest::ClickAt(info.hwndList, 5, (item.top + item.bottom) / 2);
+  wintest::PumpMessages();
+  EXPECT_EQ(1, SendMessageW(combo, CB_GETCURSEL, 0, 0));
+  EXPECT_EQ(u"South", Text(combo));
+  EXPECT_EQ(u"South", Text(info.hwndItem));
+  wintest::AdvanceClock(GetDoubleClickTime() + 1);
+  wintest::DoubleClick(info.hwndList, 5, (item.top + item.bottom) / 2);
+  wintest::PumpMessages();
+  std::vector<int> codes = r_.CodesFrom(806);
+  EXPECT_EQ(1, std::count(codes.begin(), codes.end(), CBN_SELCHANGE));
+  EXPECT_EQ(1, std::count(codes.begin(), codes.end(), CBN_DBLCLK));
+  EXPECT_FALSE(SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0) && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+}
+
 TEST_F(ComboTest, ListBoxSelectionStyles) {
   HWND single = Add(u"ListBox", LBS_NOTIFY | WS_BORDER, 810, 100);
   Fill(single, LB_ADDSTRING, {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j"});

@@ -161,6 +161,27 @@ TEST_F(EditTest, KeysMoveTheCaretAndSelect) {
   EXPECT_EQ((std::pair<DWORD, DWORD>{0, 0}), Selection(e));
 }
 
+TEST_F(EditTest, SelectionIsDrawnWhileFocused) {
+  HWND e = Add(ES_AUTOHSCROLL, 200, 24, u"WWWWWWWWWW");
+  SendMessageW(e, EM_SETSEL, 0, -1);
+  wintest::PumpMessages();
+  RECT rc;
+  GetClientRect(e, &rc);
+  int y = rc.bottom / 2;
+  auto highlighted = [&] {
+    HDC dc = GetDC(e);
+    int count = 0;
+    for (int x = 0; x < rc.right; ++x)
+      if (GetPixel(dc, x, y) == GetSysColor(COLOR_HIGHLIGHT)) ++count;
+    ReleaseDC(e, dc);
+    return count;
+  };
+  EXPECT_GT(highlighted(), 20);
+  SetFocus(GetDlgItem(dialog_, IDOK));
+  wintest::PumpMessages();
+  EXPECT_EQ(0, highlighted());  // hidden without the focus (no ES_NOHIDESEL)
+}
+
 TEST_F(EditTest, ClipboardCopyCutPaste) {
   HWND e = Add(ES_AUTOHSCROLL), second = Add(ES_AUTOHSCROLL | ES_NUMBER);
   SetFocus(e);

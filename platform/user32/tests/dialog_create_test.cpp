@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "dialog_template.h"
 #include "dialog_test_util.h"
 
 namespace {
@@ -253,6 +254,102 @@ TEST_F(DialogTest, DialogUnitsFollowTheTemplateFont) {
   RECT none{0, 0, 4, 8};
   SetLastError(0xdeadbeef);
   EXPECT_FALSE(MapDialogRect(GetDesktopWindow(), &none));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogTest, ItemTextsAndNumbers) {
+  Recorder r;
+  HWND dialog = Open(IDD_NAV, &r);
+  ASSERT_NE(nullptr, dialog);
+  static const struct {
+    const char16_t *text;
+    BOOL isSigned;
+    UINT value;
+    BOOL translated;
+  } cases[] = {
+      {u"42", FALSE, 42, TRUE},           {u"  17  ", FALSE, 17, TRUE},         {u"-5", TRUE, static_cast<UINT>(-5), TRUE},
+      {u"-5", FALSE, 0, FALSE},           {u"12ab", FALSE, 0, FALSE},           {u"", FALSE, 0, FALSE},
+      {u"4294967295", FALSE, 4294967295u, TRUE}, {u"4294967296", FALSE, 0, FALSE}, {u"2147483648", TRUE, 0, FALSE},
+      {u"-2147483648", TRUE, 0x80000000u, TRUE},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::u16string(c.text).size());
+    ASSERT_TRUE(SetDlgItemTextW(dialog, IDC_NAV_EDIT, c.text));
+    BOOL translated = 99;
+    EXPECT_EQ(c.value, GetDlgItemInt(dialog, IDC_NAV_EDIT, &translated, c.isSigned));
+    EXPECT_EQ(c.translated, translated);
+  }
+  EXPECT_TRUE(SetDlgItemInt(dialog, IDC_NAV_EDIT, static_cast<UINT>(-12), TRUE));
+  WCHAR text[16];
+  EXPECT_EQ(3u, GetDlgItemTextW(dialog, IDC_NAV_EDIT, text, 16));
+  EXPECT_EQ(u"-12", std::u16string(text));
+  EXPECT_TRUE(SetDlgItemInt(dialog, IDC_NAV_EDIT, static_cast<UINT>(-12), FALSE));
+  EXPECT_EQ(u"4294967284", Text(GetDlgItem(dialog, IDC_NAV_EDIT)));
+  EXPECT_EQ(2u, GetDlgItemTextW(dialog, IDC_NAV_EDIT, text, 3));  // truncated to the buffer
+  EXPECT_EQ(u"42", std::u16string(text));
+
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(nullptr, GetDlgItem(dialog, 4242));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_CONTROL_ID_NOT_FOUND), GetLastError());
+  text[0] = u'x';
+  EXPECT_EQ(0u, GetDlgItemTextW(dialog, 4242, text, 16));
+  EXPECT_EQ(u'\0', text[0]);
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(nullptr, GetDlgItem(reinterpret_cast<HWND>(0x7777), IDOK));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
+  EXPECT_EQ(0, GetDlgCtrlID(dialog));  // a top-level window has no control id
+  EXPECT_EQ(0, SendDlgItemMessageW(dialog, 4242, WM_GETTEXTLENGTH, 0, 0));
+}
+
+TEST_F(DialogTest, ProcedureAnswersThroughMsgResult) {
+  Recorder r;
+  r.handler = [](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+    if (msg == WM_APP) {
+      SetWindowLongPtrW(d, DWLP_MSGRESULT, 0x1234);
+      return TRUE;
+    }
+    if (msg == WM_APP + 1) return 0x55;  // not handled: the value is lost
+    if (msg == WM_CTLCOLORDLG) return reinterpret_cast<INT_PTR>(GetStockObject(BLACK_BRUSH));  // returned as is
+    return 0;
+  };
+  HWND dialog = Open(IDD_NAV, &r);
+  ASSERT_NE(nullptr, dialog);
+  EXPECT_EQ(0x1234, SendMessageW(dialog, WM_APP, 0, 0));
+  EXPECT_EQ(0x1234, GetWindowLongPtrW(dialog, DWLP_MSGRESULT));
+  HDC dc = GetDC(dialog);
+  EXPECT_EQ(reinterpret_cast<LRESULT>(GetStockObject(BLACK_BRUSH)),
+            SendMessageW(dialog, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(dialog)));
+  ReleaseDC(dialog, dc);
+  EXPECT_NE(0, GetWindowLongPtrW(dialog, DWLP_DLGPROC));
+}
+
+// The bytes the resource compiler wrote for a template read back with every field.
+TEST_F(DialogTest, CompiledTemplateReadsBack) {
+  HRSRC res = FindResourceW(module_, MAKEINTRESOURCEW(IDD_SAMPLE), RT_DIALOG);
+  ASSERT_NE(nullptr, res);
+  auto *bytes = static_cast<const BYTE *>(LockResource(LoadResource(module_, res)));
+  user32::DialogTemplate t;
+  ASSERT_TRUE(user32::ParseDialogTemplate(bytes, SizeofResource(module_, res), &t));
+  EXPECT_TRUE(t.extended);
+  EXPECT_EQ(static_cast<DWORD>(DS_SETFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU), t.style);
+  EXPECT_EQ(u"Sample Dialog", t.title);
+  EXPECT_EQ(u"MS Shell Dlg", t.faceName);
+  EXPECT_EQ(8, t.pointSize);
+  EXPECT_EQ(262, t.cx);
+  ASSERT_EQ(17u, t.items.size());
+  EXPECT_EQ(static_cast<DWORD>(IDC_OPTIONS), t.items[0].id);
+  EXPECT_TRUE(t.items[0].className.isOrdinal);
+  EXPECT_EQ(0x80, t.items[0].className.ordinal);
+  const user32::DialogItemTemplate &icon = t.items[11];
+  EXPECT_EQ(static_cast<DWORD>(IDC_PICTURE), icon.id);
+  EXPECT_TRUE(icon.title.isOrdinal);
+  EXPECT_EQ(IDI_APP, icon.title.ordinal);
+  const user32::DialogItemTemplate &rule = t.items[14];
+  EXPECT_EQ(0x82, rule.className.ordinal);  // "Static" by name became its atom
+  EXPECT_EQ(static_cast<DWORD>(SS_ETCHEDHORZ), rule.style & SS_TYPEMASK);
 }
 
 }  // namespace
