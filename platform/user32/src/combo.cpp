@@ -3,8 +3,8 @@
 // keyboard and mouse, the CB_* messages and CBN_* notifications.
 #include <algorithm>
 
+#include "combo_private.h"
 #include "edit_private.h"
-#include "listbox_private.h"
 #include "system_classes.h"
 
 namespace user32 {
@@ -12,59 +12,6 @@ namespace {
 
 constexpr int kListId = 1000;
 constexpr int kEditId = 1001;
-
-struct ComboState {
-  HWND edit = nullptr;
-  HWND list = nullptr;
-  bool dropped = false;
-  int fieldHeight = 13;  // item height of the selection field
-  int listHeight = 0;    // height of the drop-down list
-  int droppedWidth = 0;
-  HFONT font = nullptr;
-  bool focused = false;
-  bool extendedUI = false;
-  int selectionAtDrop = -1;
-  int notified = -1;  // the selection the parent last heard of by CBN_SELCHANGE while dropped
-  bool settingText = false;  // the combo itself is filling its edit field
-};
-
-UINT ComboType(DWORD style) { return style & 3; }
-bool HasEdit(DWORD style) { return ComboType(style) != CBS_DROPDOWNLIST; }
-bool IsOwnerDraw(DWORD style) { return (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
-int FieldWindowHeight(const ComboState &s) { return s.fieldHeight + 8; }
-LRESULT ToList(const ComboState &s, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
-  return s.list ? SendMessageW(s.list, msg, wParam, lParam) : CB_ERR;
-}
-int CurSel(const ComboState &s) { return static_cast<int>(ToList(s, LB_GETCURSEL)); }
-
-RECT ButtonRect(HWND hwnd) {
-  RECT rc;
-  GetClientRect(hwnd, &rc);
-  if (ComboType(StyleOf(hwnd)) == CBS_SIMPLE) return RECT{0, 0, 0, 0};
-  InflateRect(&rc, -2, -2);
-  rc.left = std::max(rc.left, rc.right - GetSystemMetrics(SM_CXVSCROLL));
-  return rc;
-}
-
-// The area inside the border left of the button (the whole edit area for a simple combo).
-RECT FieldRect(HWND hwnd, const ComboState &s) {
-  RECT rc;
-  GetClientRect(hwnd, &rc);
-  if (ComboType(StyleOf(hwnd)) == CBS_SIMPLE) rc.bottom = FieldWindowHeight(s);
-  InflateRect(&rc, -2, -2);
-  RECT button = ButtonRect(hwnd);
-  if (button.right > button.left) rc.right = button.left;
-  return rc;
-}
-
-std::u16string ItemText(const ComboState &s, int index) {
-  LRESULT length = ToList(s, LB_GETTEXTLEN, static_cast<WPARAM>(index));
-  if (length == LB_ERR || length <= 0) return {};
-  std::u16string text(static_cast<size_t>(length) + 1, u'\0');
-  ToList(s, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(length));
-  return text;
-}
 
 // The edit field (or selection field) shows the selected item.
 void UpdateField(HWND hwnd, ComboState &s) {
@@ -98,7 +45,8 @@ void FitHeight(HWND hwnd, ComboState &s) {
   RECT window;
   GetWindowRect(hwnd, &window);
   if (RectHeight(window) != FieldWindowHeight(s))
-    SetWindowPos(hwnd, nullptr, 0, 0, RectWidth(window), FieldWindowHeight(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, 0, 0, RectWidth(window), FieldWindowHeight(s),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CloseList(HWND hwnd, ComboState &s) {
@@ -188,77 +136,6 @@ void OnKeyDown(HWND hwnd, ComboState &s, UINT vk, bool alt) {
       break;
     default: break;
   }
-}
-
-void PaintSelectionField(HWND hwnd, HDC dc, const ComboState &s, RECT field, bool disabled) {
-  DWORD style = StyleOf(hwnd);
-  HWND target = NotifyTarget(hwnd);
-  UINT message = disabled ? WM_CTLCOLORSTATIC : WM_CTLCOLORLISTBOX;
-  auto brush = target ? reinterpret_cast<HBRUSH>(SendMessageW(target, message, reinterpret_cast<WPARAM>(dc),
-                                                              reinterpret_cast<LPARAM>(hwnd)))
-                      : nullptr;
-  if (!brush) brush = DefaultControlColor(dc, message);
-  if (!IsHollowBrush(brush)) FillRect(dc, &field, brush);
-  RECT item = field;
-  InflateRect(&item, -1, -1);
-  int sel = CurSel(s);
-  bool highlight = s.focused && !s.dropped;
-  if (IsOwnerDraw(style)) {
-    DRAWITEMSTRUCT dis{};
-    dis.CtlType = ODT_COMBOBOX;
-    dis.CtlID = static_cast<UINT>(ControlId(hwnd));
-    dis.itemID = static_cast<UINT>(sel);
-    dis.itemAction = ODA_DRAWENTIRE;
-    dis.itemState = ODS_COMBOBOXEDIT | (highlight ? ODS_SELECTED | ODS_FOCUS : 0) | (disabled ? ODS_DISABLED : 0);
-    dis.hwndItem = hwnd;
-    dis.hDC = dc;
-    dis.rcItem = item;
-    dis.itemData = sel >= 0 ? static_cast<ULONG_PTR>(ToList(s, LB_GETITEMDATA, static_cast<WPARAM>(sel))) : 0;
-    SendMessageW(target, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-    return;
-  }
-  if (highlight) {
-    FillSysColor(dc, item, COLOR_HIGHLIGHT);
-    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-  } else if (disabled) {
-    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-  }
-  if (sel >= 0) {
-    std::u16string text = ItemText(s, sel);
-    RECT box = item;
-    box.left += 1;
-    SetBkMode(dc, TRANSPARENT);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-  }
-  if (highlight) DrawFocusRect(dc, &item);
-}
-
-void PaintCombo(HWND hwnd, HDC dc, const ComboState &s) {
-  DWORD style = StyleOf(hwnd);
-  bool disabled = !IsWindowEnabled(hwnd);
-  SavedDC keep(dc);
-  if (s.font) SelectObject(dc, s.font);
-  RECT rc;
-  GetClientRect(hwnd, &rc);
-  RECT frame = rc;
-  if (ComboType(style) == CBS_SIMPLE) {
-    frame.bottom = FieldWindowHeight(s);
-    HWND target = NotifyTarget(hwnd);
-    auto brush = target ? reinterpret_cast<HBRUSH>(SendMessageW(target, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc),
-                                                                reinterpret_cast<LPARAM>(hwnd)))
-                        : nullptr;
-    if (brush && !IsHollowBrush(brush)) FillRect(dc, &rc, brush);
-  }
-  DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
-  RECT inner = frame;
-  InflateRect(&inner, -2, -2);
-  FillSysColor(dc, inner, disabled ? COLOR_3DFACE : COLOR_WINDOW);
-  RECT button = ButtonRect(hwnd);
-  if (button.right > button.left) {
-    UINT state = DFCS_SCROLLCOMBOBOX | (s.dropped ? DFCS_PUSHED : 0) | (disabled ? DFCS_INACTIVE : 0);
-    DrawFrameControl(dc, &button, DFC_SCROLL, state);
-  }
-  if (!HasEdit(style)) PaintSelectionField(hwnd, dc, s, FieldRect(hwnd, s), disabled);
 }
 
 LRESULT ComboListMessage(HWND hwnd, ComboState &s, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -546,6 +423,35 @@ void RegisterCombo() { RegisterControlClass(u"ComboBox", ComboProc, CS_DBLCLKS |
 const SystemClassInit g_combo(RegisterCombo);
 
 }  // namespace
+
+RECT ButtonRect(HWND hwnd) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  if (ComboType(StyleOf(hwnd)) == CBS_SIMPLE) return RECT{0, 0, 0, 0};
+  InflateRect(&rc, -2, -2);
+  rc.left = std::max(rc.left, rc.right - GetSystemMetrics(SM_CXVSCROLL));
+  return rc;
+}
+
+// The area inside the border left of the button (the whole edit area for a simple combo).
+RECT FieldRect(HWND hwnd, const ComboState &s) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  if (ComboType(StyleOf(hwnd)) == CBS_SIMPLE) rc.bottom = FieldWindowHeight(s);
+  InflateRect(&rc, -2, -2);
+  RECT button = ButtonRect(hwnd);
+  if (button.right > button.left) rc.right = button.left;
+  return rc;
+}
+
+std::u16string ItemText(const ComboState &s, int index) {
+  LRESULT length = ToList(s, LB_GETTEXTLEN, static_cast<WPARAM>(index));
+  if (length == LB_ERR || length <= 0) return {};
+  std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+  ToList(s, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
 
 void ComboChoose(HWND combo, int index, bool commit) {
   ComboState *s = StateOf(combo);

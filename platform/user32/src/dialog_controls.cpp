@@ -26,7 +26,8 @@ HWND NotifyTarget(HWND hwnd) {
 void NotifyParent(HWND hwnd, WORD code) {
   HWND target = NotifyTarget(hwnd);
   if (!target) return;
-  SendMessageW(target, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ControlId(hwnd)), code), reinterpret_cast<LPARAM>(hwnd));
+  SendMessageW(target, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ControlId(hwnd)), code),
+               reinterpret_cast<LPARAM>(hwnd));
 }
 
 bool IsHollowBrush(HBRUSH brush) { return brush == static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)); }

@@ -53,6 +53,10 @@ bool IsHollowBrush(HBRUSH brush);
 
 // The window text of |hwnd| (WM_GETTEXT).
 winplat::wstring WindowText(HWND hwnd);
+// The client point of a mouse message's lParam.
+inline POINT ClientPoint(LPARAM lParam) {
+  return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
 // Invalidates |hwnd|'s client area for a repaint (and erasing).
 inline void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 

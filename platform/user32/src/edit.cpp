@@ -11,7 +11,8 @@ namespace {
 bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 int PrevIndex(const EditState &s, int i) {
-  if (i >= 2 && s.text[static_cast<size_t>(i) - 2] == u'\r' && s.text[static_cast<size_t>(i) - 1] == u'\n') return i - 2;
+  if (i >= 2 && s.text[static_cast<size_t>(i) - 2] == u'\r' && s.text[static_cast<size_t>(i) - 1] == u'\n')
+    return i - 2;
   return std::max(0, i - 1);
 }
 
@@ -191,7 +192,8 @@ LRESULT DialogCode(HWND hwnd, const EditState &s, const MSG *m) {
   LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
   if (m && m->message == WM_KEYDOWN) {
     if (IsMultiLine(hwnd) && m->wParam == VK_RETURN && (StyleOf(hwnd) & ES_WANTRETURN)) code |= DLGC_WANTMESSAGE;
-    if (s.combo && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE) && SendMessageW(s.combo, CB_GETDROPPEDSTATE, 0, 0))
+    if (s.combo && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE) &&
+        SendMessageW(s.combo, CB_GETDROPPEDSTATE, 0, 0))
       code |= DLGC_WANTMESSAGE;
   }
   return code;
@@ -307,7 +309,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL:
       if (IsMultiLine(hwnd)) {
         int notches = static_cast<short>(HIWORD(wParam)) / 120;
-        for (int i = 0; i < 3 * std::abs(notches); ++i) OnScroll(hwnd, *s, true, notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+        for (int i = 0; i < 3 * std::abs(notches); ++i)
+          OnScroll(hwnd, *s, true, notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
       }
       return 0;
     case WM_COPY: EditCopy(hwnd, *s); return 0;

@@ -47,7 +47,8 @@ void WrapParagraph(EditState &s, const winplat::wstring &shown, int start, int e
   int pos = 0;
   while (pos < length) {
     int n = 0;
-    while (pos + n < length && widths[static_cast<size_t>(pos + n + 1)] - widths[static_cast<size_t>(pos)] <= width) ++n;
+    while (pos + n < length && widths[static_cast<size_t>(pos + n + 1)] - widths[static_cast<size_t>(pos)] <= width)
+      ++n;
     if (pos + n >= length) {
       AddLine(s, start + pos, length - pos, next, widths, pos);
       return;

@@ -144,7 +144,8 @@ bool EditUndo(HWND hwnd, EditState &s) {
 
 void EditCopy(HWND hwnd, const EditState &s) {
   if (s.passwordChar || s.SelStart() == s.SelEnd()) return;
-  winplat::wstring part = s.text.substr(static_cast<size_t>(s.SelStart()), static_cast<size_t>(s.SelEnd() - s.SelStart()));
+  winplat::wstring part =
+      s.text.substr(static_cast<size_t>(s.SelStart()), static_cast<size_t>(s.SelEnd() - s.SelStart()));
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (part.size() + 1) * sizeof(WCHAR));
   if (!memory) return;
   auto *dst = static_cast<WCHAR *>(GlobalLock(memory));
@@ -259,7 +260,8 @@ bool EditMessage(HWND hwnd, EditState &s, UINT msg, WPARAM wParam, LPARAM lParam
       if (!multi) return true;
       s.firstLine = std::clamp(s.firstLine + static_cast<int>(lParam), 0,
                                std::max(0, static_cast<int>(s.lines.size()) - 1));
-      if (!WrapsWords(hwnd)) s.scrollX = std::max(0, s.scrollX + static_cast<int>(wParam) * MeasureDC(s.font).Metrics().tmAveCharWidth);
+      if (!WrapsWords(hwnd))
+        s.scrollX = std::max(0, s.scrollX + static_cast<int>(wParam) * MeasureDC(s.font).Metrics().tmAveCharWidth);
       EditRefresh(hwnd, s, false);
       *result = TRUE;
       return true;

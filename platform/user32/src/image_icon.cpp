@@ -39,7 +39,8 @@ HBITMAP CopyMask(HBITMAP mask, int width, int height) {
   std::vector<uint8_t> rows(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      if (pixels[static_cast<size_t>(y) * width + x] & 0x00FFFFFF) rows[static_cast<size_t>(y) * stride + x / 8] |= 0x80 >> (x % 8);
+      if (pixels[static_cast<size_t>(y) * width + x] & 0x00FFFFFF)
+        rows[static_cast<size_t>(y) * stride + x / 8] |= 0x80 >> (x % 8);
   return CreateMaskBitmap(width, height, rows, stride);
 }
 

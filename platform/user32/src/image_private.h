@@ -6,6 +6,7 @@
 
 #include "draw_private.h"
 #include "windows.h"
+#include "winplat/gdi.h"
 
 namespace user32 {
 
@@ -38,6 +39,19 @@ std::vector<uint32_t> ReadBitmapPixels(HBITMAP bitmap, int width, int height, in
 
 // An icon from 32-bpp ARGB pixels (top-down, non-premultiplied); alpha 0 is transparent.
 HICON IconFromArgb(int width, int height, const uint32_t *argb, bool isIcon, POINT hotspot, bool shared);
+
+inline uint16_t LeWord(const BYTE *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t LeDword(const BYTE *p) { return LeWord(p) | (static_cast<uint32_t>(LeWord(p + 2)) << 16); }
+
+// A resource's bytes (nullptr, with the error set, when it is missing) and a whole file's.
+const BYTE *ResourceBytes(HINSTANCE instance, LPCWSTR name, LPCWSTR type, DWORD *size);
+bool ReadWholeFile(LPCWSTR path, std::vector<BYTE> *out);
+// The pixel at (x, y) of a parsed DIB, y counted from the top, as 0xAARRGGBB.
+uint32_t DibPixel(const winplat::gdi::DibInfo &d, int x, int y);
+// True for kOk; otherwise sets the error a bad image gives and returns false.
+bool SetDibError(winplat::gdi::DibError e);
+// LoadImageW of IMAGE_BITMAP: a resource or a .bmp file with the LR_* flags.
+HBITMAP LoadBitmapImage(HINSTANCE instance, LPCWSTR name, int cx, int cy, UINT flags);
 
 // The system icons (IDI_*) and cursors (IDC_*), drawn at |size| pixels; nullptr if unknown.
 HICON SystemIcon(WORD id, int size);

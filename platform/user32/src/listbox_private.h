@@ -38,6 +38,27 @@ inline bool HasStrings(DWORD style) {
   return !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
 }
 
+inline bool ListIsMulti(DWORD style) { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+inline int ListCount(const ListBoxState &s) { return static_cast<int>(s.items.size()); }
+// The window that hears about the list's items: the parent, or the combo box's parent.
+HWND ListOwner(HWND list, const ListBoxState &s);
+// LBN_* to the parent of a list with LBS_NOTIFY (never from a combo box's drop-down).
+void ListNotify(HWND list, const ListBoxState &s, WORD code);
+// After items or the view changed: the scroll bar and a repaint.
+void ListChanged(HWND list, ListBoxState &s);
+// WM_MEASUREITEM for item |index| (owner-drawn lists).
+int ListMeasureItem(HWND list, const ListBoxState &s, int index, ULONG_PTR data);
+// Removes every item (WM_DELETEITEM for owner-drawn ones).
+void ListReset(HWND list, ListBoxState &s);
+// Prefix (or exact) search from the item after |start|, wrapping round; LB_ERR when none.
+LRESULT ListFind(HWND list, const ListBoxState &s, int start, LPARAM lParam, bool exact);
+// Selects or deselects the items from |first| to |last| (either order) of a multiple-selection list.
+void ListSelectRange(ListBoxState &s, int first, int last, bool select);
+// The item under a client point (|outside|: the point is not on an item).
+int ListItemAt(HWND list, const ListBoxState &s, POINT pt, bool *outside);
+// The LB_* messages.
+LRESULT ListMessage(HWND list, ListBoxState &s, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // What a combo box passes as the creation parameter of its list.
 constexpr DWORD kComboListMagic = 0x4C424F43;
 struct ComboListCreate {

@@ -51,7 +51,8 @@ void Layout(HWND box, const MessageBoxSpec &s) {
   std::vector<int> widths;
   int buttonsWidth = 0;
   for (int id : s.ids) {
-    SIZE label = measure.Extent(MessageBoxButtonText(id), static_cast<int>(std::char_traits<char16_t>::length(MessageBoxButtonText(id))));
+    SIZE label = measure.Extent(MessageBoxButtonText(id),
+                                static_cast<int>(std::char_traits<char16_t>::length(MessageBoxButtonText(id))));
     int w = std::max(kButtonMinWidth, static_cast<int>(label.cx) + 16);
     widths.push_back(w);
     buttonsWidth += w;
@@ -67,7 +68,8 @@ void Layout(HWND box, const MessageBoxSpec &s) {
     return r;
   };
   if (s.icon) {
-    HWND icon = Child(box, u"Static", nullptr, SS_ICON, 0, kIconId, place(RECT{kMargin, kMargin, kMargin + iconSize, kMargin + iconSize}));
+    HWND icon = Child(box, u"Static", nullptr, SS_ICON, 0, kIconId,
+                      place(RECT{kMargin, kMargin, kMargin + iconSize, kMargin + iconSize}));
     SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(s.icon), 0);
   }
   DWORD textStyle = SS_NOPREFIX | SS_EDITCONTROL | ((s.style & MB_RIGHT) || rtl ? SS_RIGHT : SS_LEFT);

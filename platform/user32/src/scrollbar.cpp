@@ -113,7 +113,8 @@ ScrollValues *ScrollValuesOf(HWND hwnd, int bar, bool create) {
   if (it == bars.end()) {
     if (!create) return nullptr;
     // Records of windows that are gone are dropped as new ones come.
-    for (auto dead = bars.begin(); dead != bars.end();) dead = IsWindow(dead->first) ? std::next(dead) : bars.erase(dead);
+    for (auto dead = bars.begin(); dead != bars.end();)
+      dead = IsWindow(dead->first) ? std::next(dead) : bars.erase(dead);
     it = bars.emplace(hwnd, WindowBars{}).first;
   }
   return bar == SB_VERT ? &it->second.vertical : &it->second.horizontal;
@@ -182,7 +183,8 @@ BOOL ReadScrollInfo(HWND hwnd, int bar, SCROLLINFO *si) {
   }
   if (si->fMask & SIF_PAGE) si->nPage = v->page;
   if (si->fMask & SIF_POS) si->nPos = v->pos;
-  if ((si->fMask & SIF_TRACKPOS) && si->cbSize == sizeof(SCROLLINFO)) si->nTrackPos = v->tracking ? v->trackPos : v->pos;
+  if ((si->fMask & SIF_TRACKPOS) && si->cbSize == sizeof(SCROLLINFO))
+    si->nTrackPos = v->tracking ? v->trackPos : v->pos;
   return TRUE;
 }
 
@@ -288,7 +290,8 @@ int WINAPI SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (nBar == SB_CTL) return static_cast<int>(SendMessageW(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(lpsi)));
+  if (nBar == SB_CTL)
+    return static_cast<int>(SendMessageW(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(lpsi)));
   return ApplyScrollInfo(hwnd, nBar, *lpsi, redraw);
 }
 
@@ -301,7 +304,8 @@ BOOL WINAPI GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (nBar == SB_CTL) return static_cast<BOOL>(SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpsi)));
+  if (nBar == SB_CTL)
+    return static_cast<BOOL>(SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpsi)));
   if (!HasBar(hwnd, nBar)) {
     SetLastError(ERROR_NO_SCROLLBARS);
     return FALSE;

@@ -55,8 +55,8 @@ void Paint(HWND hwnd, HDC dc, const ScrollControlState &s) {
     return;
   }
   HWND target = NotifyTarget(hwnd);
-  auto brush = target ? reinterpret_cast<HBRUSH>(SendMessageW(target, WM_CTLCOLORSCROLLBAR,
-                                                              reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)))
+  auto brush = target ? reinterpret_cast<HBRUSH>(SendMessageW(
+                            target, WM_CTLCOLORSCROLLBAR, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)))
                       : nullptr;
   // The parent's default answer leaves the classic dithered track.
   if (brush == GetSysColorBrush(COLOR_SCROLLBAR) || IsHollowBrush(brush)) brush = nullptr;
@@ -153,7 +153,9 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   }
 }
 
-void RegisterScrollBar() { RegisterControlClass(u"ScrollBar", ScrollBarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 32512); }
+void RegisterScrollBar() {
+  RegisterControlClass(u"ScrollBar", ScrollBarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 32512);
+}
 const SystemClassInit g_scrollBar(RegisterScrollBar);
 
 }  // namespace

@@ -77,7 +77,8 @@ ScrollGeometry LayoutScrollBar(const RECT &bar, bool vertical, const ScrollValue
   int at = v.tracking ? v.trackPos : v.pos;
   int offset = span > 0 ? static_cast<int>(static_cast<int64_t>(track - thumb) * (at - v.min) / span) : 0;
   int start = Start(g.track, vertical) + offset;
-  g.thumb = vertical ? RECT{bar.left, start, bar.right, start + thumb} : RECT{start, bar.top, start + thumb, bar.bottom};
+  g.thumb =
+      vertical ? RECT{bar.left, start, bar.right, start + thumb} : RECT{start, bar.top, start + thumb, bar.bottom};
   g.hasThumb = true;
   return g;
 }
@@ -124,7 +125,8 @@ void PaintScrollBar(HDC dc, const ScrollGeometry &g, const ScrollValues &v, bool
   // The page area being pressed shows dark.
   if (pressed == ScrollPart::PageUp || pressed == ScrollPart::PageDown) {
     RECT page = g.track;
-    if (pressed == ScrollPart::PageUp) (g.vertical ? page.bottom : page.right) = g.vertical ? g.thumb.top : g.thumb.left;
+    if (pressed == ScrollPart::PageUp)
+      (g.vertical ? page.bottom : page.right) = g.vertical ? g.thumb.top : g.thumb.left;
     else (g.vertical ? page.top : page.left) = g.vertical ? g.thumb.bottom : g.thumb.right;
     FillSysColor(dc, page, COLOR_3DDKSHADOW);
   }

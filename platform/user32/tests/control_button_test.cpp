@@ -164,7 +164,8 @@ TEST_F(ButtonTest, ImagesAndPushLikeButtons) {
   HWND b = Add(u"", BS_BITMAP | BS_PUSHBUTTON, 501);
   HBITMAP first = LoadBitmapW(module_, MAKEINTRESOURCEW(IDB_PICTURE)), second = CreateBitmap(4, 4, 1, 1, nullptr);
   EXPECT_EQ(0, SendMessageW(b, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(first)));
-  EXPECT_EQ(reinterpret_cast<LRESULT>(first), SendMessageW(b, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(second)));
+  EXPECT_EQ(reinterpret_cast<LRESULT>(first),
+            SendMessageW(b, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(second)));
   EXPECT_EQ(reinterpret_cast<LRESULT>(second), SendMessageW(b, BM_GETIMAGE, IMAGE_BITMAP, 0));
   EXPECT_EQ(0, SendMessageW(b, BM_GETIMAGE, IMAGE_ICON, 0));
   SendMessageW(b, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(first));

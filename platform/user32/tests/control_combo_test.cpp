@@ -48,8 +48,12 @@ TEST_F(ComboTest, ItemsSortAndSearch) {
     const char16_t *text;
     LRESULT found;
   } searches[] = {
-      {CB_FINDSTRING, -1, u"ap", 0},    {CB_FINDSTRING, 0, u"ap", 1},       {CB_FINDSTRING, 1, u"ap", 0},  // wraps
-      {CB_FINDSTRING, -1, u"x", CB_ERR}, {CB_FINDSTRINGEXACT, -1, u"BANANA", 2}, {CB_FINDSTRINGEXACT, -1, u"ban", CB_ERR},
+      {CB_FINDSTRING, -1, u"ap", 0},
+      {CB_FINDSTRING, 0, u"ap", 1},
+      {CB_FINDSTRING, 1, u"ap", 0},  // wraps
+      {CB_FINDSTRING, -1, u"x", CB_ERR},
+      {CB_FINDSTRINGEXACT, -1, u"BANANA", 2},
+      {CB_FINDSTRINGEXACT, -1, u"ban", CB_ERR},
   };
   for (const auto &s : searches) {
     SCOPED_TRACE(std::u16string(s.text).size());
@@ -85,7 +89,8 @@ TEST_F(ComboTest, ChoosingWithTheMouse) {
   ASSERT_NE(nullptr, info.hwndList);
   EXPECT_FALSE(IsWindowVisible(info.hwndList));
 
-  wintest::ClickAt(combo, (info.rcButton.left + info.rcButton.right) / 2, (info.rcButton.top + info.rcButton.bottom) / 2);
+  wintest::ClickAt(combo, (info.rcButton.left + info.rcButton.right) / 2,
+                   (info.rcButton.top + info.rcButton.bottom) / 2);
   wintest::PumpMessages();
   EXPECT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_TRUE(IsWindowVisible(info.hwndList));
@@ -102,7 +107,8 @@ TEST_F(ComboTest, ChoosingWithTheMouse) {
   EXPECT_FALSE(IsWindowVisible(info.hwndList));
   EXPECT_EQ(2, SendMessageW(combo, CB_GETCURSEL, 0, 0));
   EXPECT_EQ(u"Blue", Text(combo));
-  EXPECT_EQ((std::vector<int>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}), r_.CodesFrom(801));
+  EXPECT_EQ((std::vector<int>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}),
+            r_.CodesFrom(801));
 
   // A click outside the dropped list cancels: the selection stays.
   r_.commands.clear();

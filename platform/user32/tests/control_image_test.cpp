@@ -162,7 +162,8 @@ TEST_F(ImageTest, IconSizesComeFromTheGroup) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.size);
-    HICON icon = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, c.size, c.size, c.flags));
+    HICON icon =
+        static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, c.size, c.size, c.flags));
     ASSERT_NE(nullptr, icon);
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(icon, &info));
@@ -208,7 +209,8 @@ TEST_F(ImageTest, CursorsAndSystemImages) {
   HICON small = static_cast<HICON>(LoadImageW(nullptr, IDI_WARNING, IMAGE_ICON, 16, 16, LR_SHARED));
   EXPECT_EQ(16, IconSize(small));
   // The error icon is a red disc with a white cross in the middle.
-  COLORREF centre = DrawnPixel(LoadIconW(nullptr, IDI_ERROR), 16, 16), rim = DrawnPixel(LoadIconW(nullptr, IDI_ERROR), 16, 4);
+  COLORREF centre = DrawnPixel(LoadIconW(nullptr, IDI_ERROR), 16, 16),
+           rim = DrawnPixel(LoadIconW(nullptr, IDI_ERROR), 16, 4);
   EXPECT_EQ(RGB(255, 255, 255), centre);
   EXPECT_GT(GetRValue(rim), 150);
   EXPECT_LT(GetGValue(rim), 80);

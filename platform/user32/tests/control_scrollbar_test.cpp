@@ -148,7 +148,8 @@ TEST_F(ScrollBarTest, ClicksOnAWindowBarSendCodes) {
   wintest::PumpMessages();
   wintest::ClickAt(window_, x, arrow / 2);  // the up arrow
   wintest::PumpMessages();
-  EXPECT_EQ((std::vector<WORD>{SB_LINEDOWN, SB_ENDSCROLL, SB_PAGEDOWN, SB_ENDSCROLL, SB_LINEUP, SB_ENDSCROLL}), Codes());
+  EXPECT_EQ((std::vector<WORD>{SB_LINEDOWN, SB_ENDSCROLL, SB_PAGEDOWN, SB_ENDSCROLL, SB_LINEUP, SB_ENDSCROLL}),
+            Codes());
   for (const Scroll &s : g_scrolls) {
     EXPECT_EQ(static_cast<UINT>(WM_VSCROLL), s.message);
     EXPECT_EQ(nullptr, s.from);

@@ -47,11 +47,13 @@ class StaticTest : public DialogTest {
 
 TEST_F(StaticTest, ImagesSetTheirSize) {
   HWND picture = Add(nullptr, SS_BITMAP, 600);
-  HBITMAP a = LoadBitmapW(module_, MAKEINTRESOURCEW(IDB_PICTURE)), b = LoadBitmapW(module_, MAKEINTRESOURCEW(IDB_PICTURE));
+  HBITMAP a = LoadBitmapW(module_, MAKEINTRESOURCEW(IDB_PICTURE)),
+          b = LoadBitmapW(module_, MAKEINTRESOURCEW(IDB_PICTURE));
   EXPECT_EQ(0, SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(a)));
   EXPECT_EQ(24, ClientSize(picture).cx);
   EXPECT_EQ(16, ClientSize(picture).cy);
-  EXPECT_EQ(reinterpret_cast<LRESULT>(a), SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(b)));
+  EXPECT_EQ(reinterpret_cast<LRESULT>(a),
+            SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(b)));
   EXPECT_EQ(reinterpret_cast<LRESULT>(b), SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
   EXPECT_EQ(0, SendMessageW(picture, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(LoadIconW(nullptr, IDI_HAND))));
   wintest::PumpMessages();
@@ -64,7 +66,8 @@ TEST_F(StaticTest, ImagesSetTheirSize) {
   HICON hand = LoadIconW(nullptr, IDI_HAND), warn = LoadIconW(nullptr, IDI_WARNING);
   EXPECT_EQ(0, SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(hand), 0));
   EXPECT_EQ(GetSystemMetrics(SM_CXICON), ClientSize(icon).cx);
-  EXPECT_EQ(reinterpret_cast<LRESULT>(hand), SendMessageW(icon, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(warn)));
+  EXPECT_EQ(reinterpret_cast<LRESULT>(hand),
+            SendMessageW(icon, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(warn)));
   EXPECT_EQ(reinterpret_cast<LRESULT>(warn), SendMessageW(icon, STM_GETICON, 0, 0));
 
   // SS_CENTERIMAGE keeps the control's size and centres the image.
@@ -108,12 +111,14 @@ TEST_F(StaticTest, TextAlignmentFollowsTheStyle) {
   EXPECT_NEAR(100, (c.first + c.second) / 2, 3);
   EXPECT_EQ(l.second - l.first, r.second - r.first);  // the same text, moved
   // A prefix underlines its letter unless SS_NOPREFIX shows the ampersand.
-  HWND prefixed = Add(u"&&A", SS_LEFT, 623, 10, 190, 200, 20), raw = Add(u"&&A", SS_LEFT | SS_NOPREFIX, 624, 10, 220, 200, 20);
+  HWND prefixed = Add(u"&&A", SS_LEFT, 623, 10, 190, 200, 20),
+       raw = Add(u"&&A", SS_LEFT | SS_NOPREFIX, 624, 10, 220, 200, 20);
   EXPECT_LT(InkColumns(prefixed).second, InkColumns(raw).second);
 }
 
 TEST_F(StaticTest, RectanglesFramesAndEtchedLines) {
-  HWND black = Add(nullptr, SS_BLACKRECT, 630, 10, 100, 20, 20), frame = Add(nullptr, SS_GRAYFRAME, 631, 40, 100, 20, 20),
+  HWND black = Add(nullptr, SS_BLACKRECT, 630, 10, 100, 20, 20),
+       frame = Add(nullptr, SS_GRAYFRAME, 631, 40, 100, 20, 20),
        etched = Add(nullptr, SS_ETCHEDHORZ, 632, 70, 100, 60, 2);
   HDC dc = GetDC(black);
   EXPECT_EQ(GetSysColor(COLOR_3DDKSHADOW), GetPixel(dc, 10, 10));

@@ -155,8 +155,8 @@ TEST_F(DialogTest, ClassStatementNamesTheDialogClass) {
 TEST_F(DialogTest, MissingClassOrTemplateFailsTheDialog) {
   Recorder r;
   SetLastError(0xdeadbeef);
-  EXPECT_EQ(nullptr, CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_MISSING_CLASS), nullptr, dialogtest::RecordingProc,
-                                        reinterpret_cast<LPARAM>(&r)));
+  EXPECT_EQ(nullptr, CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_MISSING_CLASS), nullptr,
+                                        dialogtest::RecordingProc, reinterpret_cast<LPARAM>(&r)));
   EXPECT_EQ(static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS), GetLastError());
   EXPECT_TRUE(r.messages.empty());  // no WM_INITDIALOG for a dialog that failed
   EXPECT_EQ(nullptr, FindWindowW(nullptr, u"Missing"));
@@ -270,9 +270,15 @@ TEST_F(DialogTest, ItemTextsAndNumbers) {
     UINT value;
     BOOL translated;
   } cases[] = {
-      {u"42", FALSE, 42, TRUE},           {u"  17  ", FALSE, 17, TRUE},         {u"-5", TRUE, static_cast<UINT>(-5), TRUE},
-      {u"-5", FALSE, 0, FALSE},           {u"12ab", FALSE, 0, FALSE},           {u"", FALSE, 0, FALSE},
-      {u"4294967295", FALSE, 4294967295u, TRUE}, {u"4294967296", FALSE, 0, FALSE}, {u"2147483648", TRUE, 0, FALSE},
+      {u"42", FALSE, 42, TRUE},
+      {u"  17  ", FALSE, 17, TRUE},
+      {u"-5", TRUE, static_cast<UINT>(-5), TRUE},
+      {u"-5", FALSE, 0, FALSE},
+      {u"12ab", FALSE, 0, FALSE},
+      {u"", FALSE, 0, FALSE},
+      {u"4294967295", FALSE, 4294967295u, TRUE},
+      {u"4294967296", FALSE, 0, FALSE},
+      {u"2147483648", TRUE, 0, FALSE},
       {u"-2147483648", TRUE, 0x80000000u, TRUE},
   };
   for (const auto &c : cases) {

@@ -56,7 +56,8 @@ TEST_F(DialogKeyboardTest, ArrowsMoveAndCheckInsideTheRadioGroup) {
   static const struct {
     UINT key;
     int focus;
-  } steps[] = {{VK_DOWN, IDC_NAV_B}, {VK_RIGHT, IDC_NAV_C}, {VK_DOWN, IDC_NAV_A}, {VK_UP, IDC_NAV_C}, {VK_LEFT, IDC_NAV_B}};
+  } steps[] = {
+      {VK_DOWN, IDC_NAV_B}, {VK_RIGHT, IDC_NAV_C}, {VK_DOWN, IDC_NAV_A}, {VK_UP, IDC_NAV_C}, {VK_LEFT, IDC_NAV_B}};
   for (const auto &s : steps) {
     SCOPED_TRACE(s.focus);
     Key(s.key);

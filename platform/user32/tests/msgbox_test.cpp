@@ -37,7 +37,10 @@ TEST_F(MessageBoxTest, ButtonsAndDefaultOfEachType) {
       {MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}, {u"&Yes", u"&No", u"Cancel"}, IDYES},
       {MB_YESNO | MB_DEFBUTTON2, {IDYES, IDNO}, {u"&Yes", u"&No"}, IDNO},
       {MB_RETRYCANCEL, {IDRETRY, IDCANCEL}, {u"&Retry", u"Cancel"}, IDRETRY},
-      {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, {u"Cancel", u"&Try Again", u"&Continue"}, IDCONTINUE},
+      {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3,
+       {IDCANCEL, IDTRYAGAIN, IDCONTINUE},
+       {u"Cancel", u"&Try Again", u"&Continue"},
+       IDCONTINUE},
       {MB_OK | MB_DEFBUTTON4, {IDOK}, {u"OK"}, IDOK},  // no fourth button: the first
       {MB_OKCANCEL | MB_HELP, {IDOK, IDCANCEL, IDHELP}, {u"OK", u"Cancel", u"Help"}, IDOK},
   };
