@@ -500,44 +500,68 @@ typedef struct tagLVKEYDOWN {
 } NMLVKEYDOWN, *LPNMLVKEYDOWN;
 #pragma pack(pop)
 typedef int(CALLBACK *PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
-#define ListView_SortItems(hwnd, pfn, lp) (BOOL)SendMessageW((hwnd), LVM_SORTITEMS, (WPARAM)(lp), (LPARAM)(PFNLVCOMPARE)(pfn))
+inline BOOL ListView_SortItems(HWND hwnd, PFNLVCOMPARE pfn, LPARAM lp) {
+  return (BOOL)SendMessageW(hwnd, LVM_SORTITEMS, (WPARAM)lp, (LPARAM)pfn);
+}
 #define CLR_NONE 0xFFFFFFFFL
 #define CLR_DEFAULT 0xFF000000L
 
-#define ListView_GetItemCount(hwnd) (int)SendMessageW((hwnd), LVM_GETITEMCOUNT, 0, 0)
-#define ListView_InsertItem(hwnd, pitem) (int)SendMessageW((hwnd), LVM_INSERTITEMW, 0, (LPARAM)(pitem))
-#define ListView_SetItem(hwnd, pitem) (BOOL)SendMessageW((hwnd), LVM_SETITEMW, 0, (LPARAM)(pitem))
-#define ListView_GetItem(hwnd, pitem) (BOOL)SendMessageW((hwnd), LVM_GETITEMW, 0, (LPARAM)(pitem))
-#define ListView_DeleteItem(hwnd, i) (BOOL)SendMessageW((hwnd), LVM_DELETEITEM, (WPARAM)(int)(i), 0)
-#define ListView_DeleteAllItems(hwnd) (BOOL)SendMessageW((hwnd), LVM_DELETEALLITEMS, 0, 0)
-#define ListView_InsertColumn(hwnd, i, pcol) \
-  (int)SendMessageW((hwnd), LVM_INSERTCOLUMNW, (WPARAM)(int)(i), (LPARAM)(pcol))
-#define ListView_SetColumnWidth(hwnd, i, cx) \
-  (BOOL)SendMessageW((hwnd), LVM_SETCOLUMNWIDTH, (WPARAM)(int)(i), MAKELPARAM((cx), 0))
-#define ListView_GetColumnWidth(hwnd, i) (int)SendMessageW((hwnd), LVM_GETCOLUMNWIDTH, (WPARAM)(int)(i), 0)
-#define ListView_GetNextItem(hwnd, i, flags) \
-  (int)SendMessageW((hwnd), LVM_GETNEXTITEM, (WPARAM)(int)(i), MAKELPARAM((flags), 0))
-#define ListView_GetSelectedCount(hwnd) (UINT)SendMessageW((hwnd), LVM_GETSELECTEDCOUNT, 0, 0)
-#define ListView_GetTopIndex(hwnd) (int)SendMessageW((hwnd), LVM_GETTOPINDEX, 0, 0)
-#define ListView_GetCountPerPage(hwnd) (int)SendMessageW((hwnd), LVM_GETCOUNTPERPAGE, 0, 0)
-#define ListView_EnsureVisible(hwnd, i, partial) \
-  (BOOL)SendMessageW((hwnd), LVM_ENSUREVISIBLE, (WPARAM)(int)(i), MAKELPARAM((partial), 0))
-#define ListView_HitTest(hwnd, pinfo) (int)SendMessageW((hwnd), LVM_HITTEST, 0, (LPARAM)(pinfo))
-#define ListView_SubItemHitTest(hwnd, pinfo) (int)SendMessageW((hwnd), LVM_SUBITEMHITTEST, 0, (LPARAM)(pinfo))
-#define ListView_GetItemRect(hwnd, i, prc, code) \
-  (BOOL)SendMessageW((hwnd), LVM_GETITEMRECT, (WPARAM)(int)(i), \
-                     ((prc) ? (((RECT *)(prc))->left = (code), (LPARAM)(RECT *)(prc)) : (LPARAM)(RECT *)NULL))
-#define ListView_GetSubItemRect(hwnd, i, sub, code, prc) \
-  (BOOL)SendMessageW((hwnd), LVM_GETSUBITEMRECT, (WPARAM)(int)(i), \
-                     ((prc) ? ((((LPRECT)(prc))->top = (sub)), (((LPRECT)(prc))->left = (code)), (LPARAM)(prc)) \
-                            : (LPARAM)(LPRECT)NULL))
-#define ListView_SetExtendedListViewStyle(hwnd, ex) \
-  (DWORD) SendMessageW((hwnd), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)(ex))
-#define ListView_SetExtendedListViewStyleEx(hwnd, mask, ex) \
-  (DWORD) SendMessageW((hwnd), LVM_SETEXTENDEDLISTVIEWSTYLE, (WPARAM)(mask), (LPARAM)(ex))
-#define ListView_GetExtendedListViewStyle(hwnd) (DWORD) SendMessageW((hwnd), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0)
-#define ListView_GetItemState(hwnd, i, mask) \
-  (UINT)SendMessageW((hwnd), LVM_GETITEMSTATE, (WPARAM)(i), (LPARAM)(mask))
+inline int ListView_GetItemCount(HWND hwnd) { return (int)SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0); }
+inline int ListView_InsertItem(HWND hwnd, const LVITEMW *pitem) {
+  return (int)SendMessageW(hwnd, LVM_INSERTITEMW, 0, (LPARAM)pitem);
+}
+inline BOOL ListView_SetItem(HWND hwnd, const LVITEMW *pitem) {
+  return (BOOL)SendMessageW(hwnd, LVM_SETITEMW, 0, (LPARAM)pitem);
+}
+inline BOOL ListView_GetItem(HWND hwnd, LVITEMW *pitem) { return (BOOL)SendMessageW(hwnd, LVM_GETITEMW, 0, (LPARAM)pitem); }
+inline BOOL ListView_DeleteItem(HWND hwnd, int i) { return (BOOL)SendMessageW(hwnd, LVM_DELETEITEM, (WPARAM)i, 0); }
+inline BOOL ListView_DeleteAllItems(HWND hwnd) { return (BOOL)SendMessageW(hwnd, LVM_DELETEALLITEMS, 0, 0); }
+inline int ListView_InsertColumn(HWND hwnd, int i, const LVCOLUMNW *pcol) {
+  return (int)SendMessageW(hwnd, LVM_INSERTCOLUMNW, (WPARAM)i, (LPARAM)pcol);
+}
+inline BOOL ListView_SetColumnWidth(HWND hwnd, int i, int cx) {
+  return (BOOL)SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, (WPARAM)i, MAKELPARAM(cx, 0));
+}
+inline int ListView_GetColumnWidth(HWND hwnd, int i) { return (int)SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, (WPARAM)i, 0); }
+inline int ListView_GetNextItem(HWND hwnd, int i, UINT flags) {
+  return (int)SendMessageW(hwnd, LVM_GETNEXTITEM, (WPARAM)i, MAKELPARAM(flags, 0));
+}
+inline UINT ListView_GetSelectedCount(HWND hwnd) { return (UINT)SendMessageW(hwnd, LVM_GETSELECTEDCOUNT, 0, 0); }
+inline int ListView_GetTopIndex(HWND hwnd) { return (int)SendMessageW(hwnd, LVM_GETTOPINDEX, 0, 0); }
+inline int ListView_GetCountPerPage(HWND hwnd) { return (int)SendMessageW(hwnd, LVM_GETCOUNTPERPAGE, 0, 0); }
+inline BOOL ListView_EnsureVisible(HWND hwnd, int i, BOOL partial) {
+  return (BOOL)SendMessageW(hwnd, LVM_ENSUREVISIBLE, (WPARAM)i, MAKELPARAM(partial, 0));
+}
+inline int ListView_HitTest(HWND hwnd, LVHITTESTINFO *pinfo) { return (int)SendMessageW(hwnd, LVM_HITTEST, 0, (LPARAM)pinfo); }
+inline int ListView_SubItemHitTest(HWND hwnd, LVHITTESTINFO *pinfo) {
+  return (int)SendMessageW(hwnd, LVM_SUBITEMHITTEST, 0, (LPARAM)pinfo);
+}
+inline BOOL ListView_GetItemRect(HWND hwnd, int i, RECT *prc, int code) {
+  if (prc) prc->left = code;
+  return (BOOL)SendMessageW(hwnd, LVM_GETITEMRECT, (WPARAM)i, (LPARAM)prc);
+}
+inline BOOL ListView_GetSubItemRect(HWND hwnd, int i, int sub, int code, RECT *prc) {
+  if (prc) {
+    prc->top = sub;
+    prc->left = code;
+  }
+  return (BOOL)SendMessageW(hwnd, LVM_GETSUBITEMRECT, (WPARAM)i, (LPARAM)prc);
+}
+inline DWORD ListView_SetExtendedListViewStyle(HWND hwnd, DWORD ex) {
+  return (DWORD)SendMessageW(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)ex);
+}
+inline DWORD ListView_SetExtendedListViewStyleEx(HWND hwnd, DWORD mask, DWORD ex) {
+  return (DWORD)SendMessageW(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, (WPARAM)mask, (LPARAM)ex);
+}
+inline DWORD ListView_GetExtendedListViewStyle(HWND hwnd) {
+  return (DWORD)SendMessageW(hwnd, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
+}
+inline UINT ListView_GetItemState(HWND hwnd, int i, UINT mask) {
+  return (UINT)SendMessageW(hwnd, LVM_GETITEMSTATE, (WPARAM)i, (LPARAM)mask);
+}
+inline UINT ListView_GetCheckState(HWND hwnd, int i) {
+  return (((UINT)SendMessageW(hwnd, LVM_GETITEMSTATE, (WPARAM)i, LVIS_STATEIMAGEMASK)) >> 12) - 1;
+}
 #define ListView_SetItemState(hwnd, i, data, mask)                               \
   do {                                                                            \
     LVITEMW lvi_ = {};                                                            \
@@ -545,8 +569,6 @@ typedef int(CALLBACK *PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
     lvi_.state = (data);                                                          \
     SendMessageW((hwnd), LVM_SETITEMSTATE, (WPARAM)(i), (LPARAM)(LVITEMW *)&lvi_); \
   } while (0)
-#define ListView_GetCheckState(hwnd, i) \
-  ((((UINT)(SendMessageW((hwnd), LVM_GETITEMSTATE, (WPARAM)(i), LVIS_STATEIMAGEMASK))) >> 12) - 1)
 #define ListView_SetCheckState(hwnd, i, fCheck) \
   ListView_SetItemState(hwnd, i, INDEXTOSTATEIMAGEMASK((fCheck) ? 2 : 1), LVIS_STATEIMAGEMASK)
 #define ListView_GetItemText(hwnd, i, sub, text, cch)                              \
