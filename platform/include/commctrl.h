@@ -2,6 +2,7 @@
 #pragma once
 
 #include "windows.h"
+#include "winbase_actctx.h"
 
 typedef struct tagINITCOMMONCONTROLSEX {
   DWORD dwSize;

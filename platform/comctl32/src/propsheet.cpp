@@ -77,8 +77,11 @@ bool CreatePage(Sheet *s, int i) {
     sp.failed = true;
     return false;
   }
+  ULONG_PTR cookie = 0;
+  bool activated = (p->dwFlags & PSP_USEFUSIONCONTEXT) && p->hActCtx && ActivateActCtx(p->hActCtx, &cookie);
   HWND page = CreateDialogIndirectParamW(p->hInstance, reinterpret_cast<LPCDLGTEMPLATEW>(t), s->hwnd, p->pfnDlgProc,
                                          reinterpret_cast<LPARAM>(p));
+  if (activated) DeactivateActCtx(0, cookie);
   if (!page) {
     sp.failed = true;
     return false;
