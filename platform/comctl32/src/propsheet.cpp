@@ -152,6 +152,8 @@ bool Activate(Sheet *s, int i) {
   SendToPage(s, i, PSN_SETACTIVE);
   if (old >= 0 && s->pages[static_cast<size_t>(old)].hwnd) ShowWindow(s->pages[static_cast<size_t>(old)].hwnd, SW_HIDE);
   ShowWindow(s->pages[static_cast<size_t>(i)].hwnd, SW_SHOW);
+  // Help is for the pages that have it.
+  if (s->buttons[3]) EnableWindow(s->buttons[3], (s->pages[static_cast<size_t>(i)].handle->page()->dwFlags & PSP_HASHELP) != 0);
   HWND first = GetNextDlgTabItem(s->pages[static_cast<size_t>(i)].hwnd, nullptr, FALSE);
   if (first && IsWindowVisible(s->hwnd)) SetFocus(first);
   RECT tabs = {0, 0, 10000, kMargin + kTabHeight + 2};
@@ -251,10 +253,14 @@ INT_PTR CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(s));
     if ((s->header.dwFlags & PSH_USECALLBACK) && s->header.pfnCallback) s->header.pfnCallback(hwnd, PSCB_PRECREATE, 0);
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+    // The Help button is there when the sheet or one of its pages asks for it.
+    bool helpButton = (s->header.dwFlags & PSH_HASHELP) != 0;
+    for (auto &sp : s->pages)
+      if (sp.handle->page()->dwFlags & PSP_HASHELP) helpButton = true;
     const char16_t *labels[] = {u"OK", u"Cancel", u"&Apply", u"Help"};
     const int ids[] = {IDOK, IDCANCEL, kApplyId, IDHELP};
     for (int b = 0; b < 4; ++b) {
-      bool show = b < 2 || (b == 2 && !(s->header.dwFlags & PSH_NOAPPLYNOW)) || (b == 3 && (s->header.dwFlags & PSH_HASHELP));
+      bool show = b < 2 || (b == 2 && !(s->header.dwFlags & PSH_NOAPPLYNOW)) || (b == 3 && helpButton);
       s->buttons[b] = CreateWindowExW(0, u"Button", labels[b],
                                       WS_CHILD | WS_TABSTOP | (show ? WS_VISIBLE : 0) | (b == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
                                       0, 0, kButtonWidth, kButtonHeight, hwnd,

@@ -94,6 +94,13 @@ TEST_F(PropSheetTest, OkAppliesEveryCreatedPageAfterContextHelp) {
         wintest::ClickAt(GetDlgItem(page1, 2101), 5, 5);
         wintest::PumpMessages();
         EXPECT_TRUE(Has(Events(), "help:2101;"));
+        // The pages have help: the Help button asks the current one.
+        HWND help = GetDlgItem(sheet, IDHELP);
+        ASSERT_NE(nullptr, help);
+        EXPECT_TRUE(IsWindowVisible(help) && IsWindowEnabled(help));
+        wintest::ClickAt(help, 10, 10);
+        wintest::PumpMessages();
+        EXPECT_TRUE(Has(Events(), "pshelp:1;"));
         before = Events();
         wintest::ClickAt(GetDlgItem(sheet, IDOK), 10, 10);
         wintest::PumpMessages();
