@@ -129,15 +129,17 @@ HICON LoadIconFile(LPCWSTR path, bool icon, int cx, int cy, UINT flags) {
     return nullptr;
   }
   const DirectoryEntry &e = entries[static_cast<size_t>(choice)];
-  std::vector<BYTE> image;
+  // RT_CURSOR data starts with the hotspot. (One allocation: GCC 12 at -O2 misreads a
+  // push_back followed by a range insert as an overflow.)
+  size_t head = icon ? 0 : 4;
+  std::vector<BYTE> image(head + e.size);
   if (!icon) {
-    // RT_CURSOR data starts with the hotspot.
-    image.push_back(static_cast<BYTE>(e.hotspot.x));
-    image.push_back(static_cast<BYTE>(e.hotspot.x >> 8));
-    image.push_back(static_cast<BYTE>(e.hotspot.y));
-    image.push_back(static_cast<BYTE>(e.hotspot.y >> 8));
+    image[0] = static_cast<BYTE>(e.hotspot.x);
+    image[1] = static_cast<BYTE>(e.hotspot.x >> 8);
+    image[2] = static_cast<BYTE>(e.hotspot.y);
+    image[3] = static_cast<BYTE>(e.hotspot.y >> 8);
   }
-  image.insert(image.end(), file.begin() + e.offset, file.begin() + e.offset + e.size);
+  if (e.size) std::memcpy(image.data() + head, file.data() + e.offset, e.size);
   return CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), icon, 0x00030000, wanted.cx,
                                   wanted.cy, flags);
 }
