@@ -66,6 +66,13 @@ struct ThreadState {
 ThreadState &Thread();
 void DeleteTempMaps();
 
+// Temporary objects have the class of what they wrap (a "Button" window is a CButton, a font a
+// CFont), so that code may use them as that class.
+typedef CWnd *(*TempWndFactory)();
+void RegisterTempWndClass(LPCWSTR windowClass, TempWndFactory factory);
+CWnd *NewTempWnd(HWND hWnd);
+CGdiObject *NewTempGdiObject(HGDIOBJ hObject);
+
 // A DLL's window classes, unregistered when it is freed.
 void RememberClass(AFX_MODULE_STATE *state, LPCTSTR className, HINSTANCE instance);
 void UnregisterClasses(AFX_MODULE_STATE *state);

@@ -9,6 +9,26 @@ IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
 IMPLEMENT_DYNAMIC(CScrollBar, CWnd)
 
+namespace {
+
+template <class Control>
+CWnd *MakeControl() {
+  return new Control;
+}
+
+struct RegisterControls {
+  RegisterControls() {
+    afx::RegisterTempWndClass(_T("Static"), MakeControl<CStatic>);
+    afx::RegisterTempWndClass(_T("Button"), MakeControl<CButton>);
+    afx::RegisterTempWndClass(_T("ListBox"), MakeControl<CListBox>);
+    afx::RegisterTempWndClass(_T("ComboBox"), MakeControl<CComboBox>);
+    afx::RegisterTempWndClass(_T("Edit"), MakeControl<CEdit>);
+    afx::RegisterTempWndClass(_T("ScrollBar"), MakeControl<CScrollBar>);
+  }
+} g_registerControls;
+
+}  // namespace
+
 BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID) {
   return CWnd::Create(_T("STATIC"), lpszText, dwStyle, rect, pParentWnd, nID);
 }

@@ -146,8 +146,10 @@ BOOL CWinThread::DispatchThreadMessageEx(MSG *pMsg) {
   return FALSE;
 }
 
-BOOL CWinThread::PreTranslateMessage(MSG *pMsg) {
-  if (!pMsg->hwnd && DispatchThreadMessageEx(pMsg)) return TRUE;
+namespace {
+
+// Window messages are offered to the windows from their target up to the main window.
+BOOL PreTranslateWindowMessage(MSG *pMsg) {
   CWnd *main = AfxGetMainWnd();
   if (CWnd::WalkPreTranslateTree(main ? main->m_hWnd : nullptr, pMsg)) return TRUE;
   // A message of a modeless window outside the main window: the main window has a last look.
@@ -156,6 +158,19 @@ BOOL CWinThread::PreTranslateMessage(MSG *pMsg) {
     if (wnd->GetTopLevelParent() != main) return main->PreTranslateMessage(pMsg);
   }
   return FALSE;
+}
+
+// The thread's pre-translation; without a thread object (no application), the windows'.
+BOOL PreTranslate(MSG *pMsg) {
+  if (CWinThread *thread = AfxGetThread()) return thread->PreTranslateMessage(pMsg);
+  return PreTranslateWindowMessage(pMsg);
+}
+
+}  // namespace
+
+BOOL CWinThread::PreTranslateMessage(MSG *pMsg) {
+  if (!pMsg->hwnd && DispatchThreadMessageEx(pMsg)) return TRUE;
+  return PreTranslateWindowMessage(pMsg);
 }
 
 CWinThread *AFXAPI AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority, UINT nStackSize,
@@ -200,7 +215,7 @@ BOOL AFXAPI AfxPumpMessage() {
   if (CWinThread *thread = AfxGetThread()) return thread->PumpMessage();
   MSG &msg = afx::Thread().msgCur;
   if (!::GetMessageW(&msg, nullptr, 0, 0)) return FALSE;
-  if (msg.message != WM_KICKIDLE) {
+  if (msg.message != WM_KICKIDLE && !PreTranslate(&msg)) {
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }

@@ -96,13 +96,16 @@ void CWnd::OnDeleteItem(int, LPDELETEITEMSTRUCT lpDeleteItemStruct) {
   Default();
 }
 
+// The "scroll bar" may be any control that scrolls (a trackbar): it is used as a CWnd.
 void CWnd::OnHScroll(UINT, UINT, CScrollBar *pScrollBar) {
-  if (pScrollBar && pScrollBar->SendChildNotifyLastMsg()) return;
+  CWnd *control = reinterpret_cast<CWnd *>(pScrollBar);
+  if (control && control->SendChildNotifyLastMsg()) return;
   Default();
 }
 
 void CWnd::OnVScroll(UINT, UINT, CScrollBar *pScrollBar) {
-  if (pScrollBar && pScrollBar->SendChildNotifyLastMsg()) return;
+  CWnd *control = reinterpret_cast<CWnd *>(pScrollBar);
+  if (control && control->SendChildNotifyLastMsg()) return;
   Default();
 }
 

@@ -187,9 +187,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult
     case AfxSig_vWp:
       Call<void, CWnd *, CPoint>(this, pfn, CWnd::FromHandle(HwndOf(wParam)), PointOf(lParam));
       break;
-    case AfxSig_vwwx:
+    case AfxSig_vwwx:  // the control may be any that scrolls, a trackbar too
       Call<void, UINT, UINT, CScrollBar *>(this, pfn, LOWORD(wParam), HIWORD(wParam),
-                                           static_cast<CScrollBar *>(CWnd::FromHandle(HwndOf(lParam))));
+                                           reinterpret_cast<CScrollBar *>(CWnd::FromHandle(HwndOf(lParam))));
       break;
     case AfxSig_vww:
       Call<void, UINT, UINT>(this, pfn, LOWORD(wParam), HIWORD(wParam));
