@@ -10,6 +10,7 @@
 #include "afxwin.h"
 #include "fixtures/fixture_module.h"
 #include "winplat/debug.h"
+#include "winplat/message_box.h"
 #include "winplat/text.h"
 #include "wintest/test_root.h"
 
@@ -109,6 +110,37 @@ TEST_F(ModuleStateTest, WindowsOfADllHandleMessagesWithItsState) {
   EXPECT_EQ("Dialog of module A", winplat::ToUtf8(caption));
   DestroyWindow(dialog);
   EXPECT_TRUE(FreeLibrary(a));
+}
+
+TEST_F(ModuleStateTest, MessageBoxesAndClassesOfADll) {
+  HMODULE a = LoadLibraryW(u"afxmoda.dll");
+  ASSERT_NE(nullptr, a);
+  std::vector<std::string> shown;
+  winplat::MessageBoxHandler previous = winplat::SetMessageBoxHandler([&](const winplat::MessageBoxShown &box) {
+    shown.push_back(winplat::ToUtf8(box.caption) + "|" + winplat::ToUtf8(box.text) + "|" +
+                    std::to_string(box.type));
+    return box.defaultId;
+  });
+  auto messageBox = Export<int (*)(LPCWSTR, UINT)>(a, "FixtureMessageBox");
+  EXPECT_EQ(IDOK, messageBox(u"Saved.", MB_OK));
+  EXPECT_EQ(IDYES, messageBox(u"Replace?", MB_YESNO));
+  EXPECT_EQ(IDOK, messageBox(u"Stop.", MB_OK | MB_ICONSTOP));
+  winplat::SetMessageBoxHandler(previous);
+  EXPECT_EQ((std::vector<std::string>{"afxmoda|Saved.|" + std::to_string(MB_OK | MB_ICONEXCLAMATION),
+                                      "afxmoda|Replace?|" + std::to_string(MB_YESNO | MB_ICONQUESTION),
+                                      "afxmoda|Stop.|" + std::to_string(MB_OK | MB_ICONSTOP)}),
+            shown);
+
+  auto registerClass = Export<BOOL (*)(LPCWSTR)>(a, "FixtureRegisterDialogClass");
+  EXPECT_TRUE(registerClass(u"AfxTestDllClass"));
+  EXPECT_TRUE(registerClass(u"AfxTestDllClass"));  // already there: still success
+  WNDCLASSW wc{};
+  EXPECT_TRUE(GetClassInfoW(a, u"AfxTestDllClass", &wc));
+  HWND made = CreateWindowExW(0, u"AfxTestDllClass", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, a, nullptr);
+  EXPECT_NE(nullptr, made);
+  DestroyWindow(made);
+  EXPECT_TRUE(FreeLibrary(a));
+  EXPECT_FALSE(GetClassInfoW(a, u"AfxTestDllClass", &wc));
 }
 
 TEST_F(ModuleStateTest, DllWhoseInitInstanceFailsDoesNotLoad) {
