@@ -14,6 +14,10 @@ unsigned WINAPI ThreadEntry(void *param) {
   afx::ThreadState &ts = afx::Thread();
   ts.moduleState = thread->m_pModuleState;
   ts.thread = thread;
+  // The thread starts with its application's main window as its own.
+  CWinApp *app = AfxGetApp();
+  if (!thread->m_pMainWnd && app && app != thread && app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
+    thread->m_pMainWnd = app->m_pMainWnd;
   UINT code;
   if (thread->m_pfnThreadProc) {
     code = thread->m_pfnThreadProc(thread->m_pThreadParams);

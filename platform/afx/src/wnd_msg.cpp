@@ -358,10 +358,14 @@ BOOL CWnd::SendChildNotifyLastMsg(LRESULT *pResult) {
 
 BOOL CWnd::PreTranslateMessage(MSG *) { return FALSE; }
 
+// Only the windows of the module whose loop this is take part, as each module's loop knows only
+// its own windows: a DLL's dialogs inside another program's loop see its messages through a
+// hook of their own.
 BOOL PASCAL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG *pMsg) {
+  AFX_MODULE_STATE *state = AfxGetModuleState();
   for (HWND hWnd = pMsg->hwnd; hWnd; hWnd = ::GetParent(hWnd)) {
-    if (CWnd *pWnd = FromHandlePermanent(hWnd))
-      if (pWnd->PreTranslateMessage(pMsg)) return TRUE;
+    CWnd *pWnd = FromHandlePermanent(hWnd);
+    if (pWnd && pWnd->m_pModuleState == state && pWnd->PreTranslateMessage(pMsg)) return TRUE;
     if (hWnd == hWndStop) break;
   }
   return FALSE;

@@ -100,6 +100,11 @@ TEST_F(ModuleStateTest, WindowsOfADllHandleMessagesWithItsState) {
   // Sent from this program's code, handled with the DLL's state.
   EXPECT_EQ(reinterpret_cast<LRESULT>(a), SendMessageW(probe, WM_APP, 0, 0));
   EXPECT_EQ(GetModuleHandleW(nullptr), AfxGetResourceHandle());
+  // This program's pre-translation passes the DLL's window by; the DLL's own reaches it.
+  MSG msg{probe, WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
+  EXPECT_FALSE(CWnd::WalkPreTranslateTree(nullptr, &msg));
+  auto preTranslate = Export<int (*)(MSG *)>(a, "FixturePreTranslate");
+  EXPECT_EQ(1, preTranslate(&msg));
   DestroyWindow(probe);
 
   // The dialog's template is the DLL's, found through the DLL's resource handle.
