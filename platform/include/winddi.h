@@ -73,6 +73,9 @@ typedef struct tagDRVENABLEDATA {
 
 #define DRVQUERY_USERMODE 0x00000001
 
+// Standard hatch patterns GDI asks DrvEnablePDEV for.
+#define HS_DDI_MAX 6
+
 // Hook indices of DRVFN.iFunc.
 #define INDEX_DrvEnablePDEV 0L
 #define INDEX_DrvCompletePDEV 1L
@@ -645,11 +648,6 @@ typedef struct _PERBANDINFO {
 
 // DrvEndDoc flags.
 #define ED_ABORTDOC 0x00000001
-
-// DrvStretchBlt modes beyond the wingdi ones.
-#ifndef HALFTONE
-#define HALFTONE 4
-#endif
 
 // EngAllocMem flags.
 #define FL_ZERO_MEMORY 0x00000001

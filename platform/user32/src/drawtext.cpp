@@ -69,7 +69,8 @@ int WINAPI DrawTextExW(HDC hdc, LPWSTR lpchText, int cchText, LPRECT lprc, UINT 
   }
   const int total = lineHeight * static_cast<int>(lines.size());
 
-  if (f & DT_MODIFYSTRING && lpchText && !lines.empty() && (f & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))) {
+  if (f & DT_MODIFYSTRING && lpchText && !lines.empty() &&
+      (f & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))) {
     const std::u16string &shown = lines.front().text;
     for (size_t i = 0; i < shown.size() && i < static_cast<size_t>(cchText) + 4; ++i) lpchText[i] = shown[i];
     if (shown.size() < static_cast<size_t>(cchText) + 4) lpchText[shown.size()] = 0;

@@ -1,0 +1,15 @@
+# Fixture modules and the fixture program of the framework's tests, built into ${WIN_MODULE_DIR}.
+set(afx_fixtures ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures)
+foreach(m a b refuse)
+  win_module(afx_fixture_${m} NAME afxmod${m}.dll SOURCES ${afx_fixtures}/module.cpp LINK afx afx_dllmain)
+  target_compile_definitions(afx_fixture_${m} PRIVATE FIXTURE_NAME=u"afxmod${m}")
+  target_include_directories(afx_fixture_${m} PRIVATE ${afx_fixtures})
+  list(APPEND WIN_TEST_DEPENDS afx_fixture_${m})
+endforeach()
+target_compile_definitions(afx_fixture_refuse PRIVATE FIXTURE_REFUSE)
+win_resources(afx_fixture_a ${afx_fixtures}/module_a.rc INCLUDE_DIRS ${afx_fixtures})
+win_resources(afx_fixture_b ${afx_fixtures}/module_b.rc INCLUDE_DIRS ${afx_fixtures})
+
+win_program(afx_fixture_program NAME afxprog.exe SOURCES ${afx_fixtures}/program.cpp LINK afx afx_winmain)
+win_resources(afx_fixture_program ${afx_fixtures}/program.rc)
+list(APPEND WIN_TEST_DEPENDS afx_fixture_program)
