@@ -56,7 +56,7 @@ bool ReadNumber(const C *&f, int &value) {
   return true;
 }
 
-// Writes |body| (already converted to C) with the padding the spec asks for.
+// Writes |body| (already converted to C) padded as the conversion's flags and width ask.
 template <typename C>
 void PutPadded(Sink<C> &out, const Spec &spec, const C *body, size_t n) {
   int pad = spec.width > static_cast<int>(n) ? spec.width - static_cast<int>(n) : 0;
