@@ -26,6 +26,84 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define ICC_STANDARD_CLASSES 0x00004000
 #define ICC_LINK_CLASS 0x00008000
 
+// Window class names: wide strings in code, narrow ones in resource scripts.
+#ifdef RC_INVOKED
+#define WC_BUTTON "Button"
+#define WC_STATIC "Static"
+#define WC_EDIT "Edit"
+#define WC_LISTBOX "ListBox"
+#define WC_COMBOBOX "ComboBox"
+#define WC_SCROLLBAR "ScrollBar"
+#define WC_LISTVIEW "SysListView32"
+#define WC_TREEVIEW "SysTreeView32"
+#define WC_TABCONTROL "SysTabControl32"
+#define WC_HEADER "SysHeader32"
+#define WC_LINK "SysLink"
+#define WC_IPADDRESS "SysIPAddress32"
+#define WC_COMBOBOXEX "ComboBoxEx32"
+#define PROGRESS_CLASS "msctls_progress32"
+#define UPDOWN_CLASS "msctls_updown32"
+#define TRACKBAR_CLASS "msctls_trackbar32"
+#define HOTKEY_CLASS "msctls_hotkey32"
+#define STATUSCLASSNAME "msctls_statusbar32"
+#define TOOLTIPS_CLASS "tooltips_class32"
+#define ANIMATE_CLASS "SysAnimate32"
+#define DATETIMEPICK_CLASS "SysDateTimePick32"
+#define MONTHCAL_CLASS "SysMonthCal32"
+#define REBARCLASSNAME "ReBarWindow32"
+#define TOOLBARCLASSNAME "ToolbarWindow32"
+#else
+#define WC_BUTTONW u"Button"
+#define WC_BUTTON WC_BUTTONW
+#define WC_STATICW u"Static"
+#define WC_STATIC WC_STATICW
+#define WC_EDITW u"Edit"
+#define WC_EDIT WC_EDITW
+#define WC_LISTBOXW u"ListBox"
+#define WC_LISTBOX WC_LISTBOXW
+#define WC_COMBOBOXW u"ComboBox"
+#define WC_COMBOBOX WC_COMBOBOXW
+#define WC_SCROLLBARW u"ScrollBar"
+#define WC_SCROLLBAR WC_SCROLLBARW
+#define WC_LISTVIEWW u"SysListView32"
+#define WC_LISTVIEW WC_LISTVIEWW
+#define WC_TREEVIEWW u"SysTreeView32"
+#define WC_TREEVIEW WC_TREEVIEWW
+#define WC_TABCONTROLW u"SysTabControl32"
+#define WC_TABCONTROL WC_TABCONTROLW
+#define WC_HEADERW u"SysHeader32"
+#define WC_HEADER WC_HEADERW
+#define WC_LINKW u"SysLink"
+#define WC_LINK WC_LINKW
+#define WC_IPADDRESSW u"SysIPAddress32"
+#define WC_IPADDRESS WC_IPADDRESSW
+#define WC_COMBOBOXEXW u"ComboBoxEx32"
+#define WC_COMBOBOXEX WC_COMBOBOXEXW
+#define PROGRESS_CLASSW u"msctls_progress32"
+#define PROGRESS_CLASS PROGRESS_CLASSW
+#define UPDOWN_CLASSW u"msctls_updown32"
+#define UPDOWN_CLASS UPDOWN_CLASSW
+#define TRACKBAR_CLASSW u"msctls_trackbar32"
+#define TRACKBAR_CLASS TRACKBAR_CLASSW
+#define HOTKEY_CLASSW u"msctls_hotkey32"
+#define HOTKEY_CLASS HOTKEY_CLASSW
+#define STATUSCLASSNAMEW u"msctls_statusbar32"
+#define STATUSCLASSNAME STATUSCLASSNAMEW
+#define TOOLTIPS_CLASSW u"tooltips_class32"
+#define TOOLTIPS_CLASS TOOLTIPS_CLASSW
+#define ANIMATE_CLASSW u"SysAnimate32"
+#define ANIMATE_CLASS ANIMATE_CLASSW
+#define DATETIMEPICK_CLASSW u"SysDateTimePick32"
+#define DATETIMEPICK_CLASS DATETIMEPICK_CLASSW
+#define MONTHCAL_CLASSW u"SysMonthCal32"
+#define MONTHCAL_CLASS MONTHCAL_CLASSW
+#define REBARCLASSNAMEW u"ReBarWindow32"
+#define REBARCLASSNAME REBARCLASSNAMEW
+#define TOOLBARCLASSNAMEW u"ToolbarWindow32"
+#define TOOLBARCLASSNAME TOOLBARCLASSNAMEW
+#endif
+
+
 WINBASEAPI void WINAPI InitCommonControls(void);
 WINBASEAPI BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX *picce);
 
@@ -91,10 +169,9 @@ typedef struct tagNMCUSTOMDRAWINFO {
 } NMCUSTOMDRAW, *LPNMCUSTOMDRAW;
 
 // Progress bar.
-#define PROGRESS_CLASSW u"msctls_progress32"
-#define PROGRESS_CLASS PROGRESS_CLASSW
 #define PBS_SMOOTH 0x01
 #define PBS_VERTICAL 0x04
+#define PBS_MARQUEE 0x08
 #define PBM_SETRANGE (WM_USER + 1)
 #define PBM_SETPOS (WM_USER + 2)
 #define PBM_DELTAPOS (WM_USER + 3)
@@ -112,8 +189,6 @@ typedef struct {
 } PBRANGE, *PPBRANGE;
 
 // Trackbar.
-#define TRACKBAR_CLASSW u"msctls_trackbar32"
-#define TRACKBAR_CLASS TRACKBAR_CLASSW
 #define TBS_AUTOTICKS 0x0001
 #define TBS_VERT 0x0002
 #define TBS_HORZ 0x0000
@@ -161,8 +236,6 @@ typedef struct {
 #define TBCD_CHANNEL 0x0003
 
 // Up-down.
-#define UPDOWN_CLASSW u"msctls_updown32"
-#define UPDOWN_CLASS UPDOWN_CLASSW
 #define UD_MAXVAL 0x7fff
 #define UD_MINVAL (-UD_MAXVAL)
 #define UDS_WRAP 0x0001
@@ -200,8 +273,6 @@ typedef struct _NM_UPDOWN {
 #define UDN_DELTAPOS (UDN_FIRST - 1)
 
 // Tooltips.
-#define TOOLTIPS_CLASSW u"tooltips_class32"
-#define TOOLTIPS_CLASS TOOLTIPS_CLASSW
 #define TTS_ALWAYSTIP 0x01
 #define TTS_NOPREFIX 0x02
 #define TTS_NOANIMATE 0x10
@@ -285,8 +356,6 @@ typedef struct tagNMTTDISPINFOW {
 } NMTTDISPINFOW, *LPNMTTDISPINFOW, NMTTDISPINFO, *LPNMTTDISPINFO, TOOLTIPTEXTW, *LPTOOLTIPTEXTW;
 
 // List view.
-#define WC_LISTVIEWW u"SysListView32"
-#define WC_LISTVIEW WC_LISTVIEWW
 #define LVS_ICON 0x0000
 #define LVS_REPORT 0x0001
 #define LVS_SMALLICON 0x0002
@@ -297,6 +366,9 @@ typedef struct tagNMTTDISPINFOW {
 #define LVS_SORTASCENDING 0x0010
 #define LVS_SORTDESCENDING 0x0020
 #define LVS_SHAREIMAGELISTS 0x0040
+#define LVS_OWNERDRAWFIXED 0x0400
+#define LVS_ALIGNTOP 0x0000
+#define LVS_ALIGNLEFT 0x0800
 #define LVS_NOLABELWRAP 0x0080
 #define LVS_AUTOARRANGE 0x0100
 #define LVS_EDITLABELS 0x0200
@@ -590,9 +662,24 @@ inline UINT ListView_GetCheckState(HWND hwnd, int i) {
   } while (0)
 
 // SysLink.
-#define WC_LINK u"SysLink"
 #define LWS_TRANSPARENT 0x0001
 #define LWS_IGNORERETURN 0x0002
+#define TVS_HASBUTTONS 0x0001
+#define TVS_HASLINES 0x0002
+#define TVS_LINESATROOT 0x0004
+#define TVS_EDITLABELS 0x0008
+#define TVS_DISABLEDRAGDROP 0x0010
+#define TVS_SHOWSELALWAYS 0x0020
+#define TCS_TABS 0x0000
+#define TCS_MULTILINE 0x0200
+#define TCS_FIXEDWIDTH 0x0400
+#define ACS_CENTER 0x0001
+#define ACS_TRANSPARENT 0x0002
+#define ACS_AUTOPLAY 0x0004
+#define ACS_TIMER 0x0008
+#define HDS_HORZ 0x0000
+#define HDS_BUTTONS 0x0002
+#define SBARS_SIZEGRIP 0x0100
 #define MAX_LINKID_TEXT 48
 #define L_MAX_URL_LENGTH (2048 + 32 + sizeof("://"))
 #define LIF_ITEMINDEX 0x00000001

@@ -151,7 +151,11 @@ typedef INT_PTR(WINAPI *PROC)();
 #define GetRValue(rgb) (LOBYTE(rgb))
 #define GetGValue(rgb) (LOBYTE(((WORD)(rgb)) >> 8))
 #define GetBValue(rgb) (LOBYTE((rgb) >> 16))
+#ifdef RC_INVOKED
+#define MAKEINTRESOURCEW(i) i
+#else
 #define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
+#endif
 #define MAKEINTRESOURCE(i) MAKEINTRESOURCEW(i)
 #define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 #define UNREFERENCED_PARAMETER(p) (void)(p)

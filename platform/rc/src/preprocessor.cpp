@@ -1,5 +1,6 @@
 // Preprocessing of resource scripts: directives, includes (headers give only their directives,
-// as with the Windows resource compiler) and macro expansion.
+// as with the Windows resource compiler; the Windows header names read the platform's own
+// headers) and macro expansion.
 #include "preprocessor.h"
 
 #include <cctype>
@@ -179,18 +180,18 @@ std::vector<Token> Preprocessor::Run(const std::string &path) {
   std::string bytes;
   if (!host::ReadFile(path, &bytes)) throw CompileError("cannot read '" + path + "'");
   dependencies_.push_back(host::AbsolutePath(path));
-  ProcessText(bytes, path, host::DirName(path), IsHeaderName(path), 0);
+  ProcessText(bytes, path, host::DirName(path), IsHeaderName(path) ? TextKind::Header : TextKind::Script, 0);
   return std::move(out_);
 }
 
 std::vector<Token> Preprocessor::RunSource(const std::string &text, const std::string &displayName,
                                            const std::string &baseDir) {
-  ProcessText(text, displayName, baseDir, false, 0);
+  ProcessText(text, displayName, baseDir, TextKind::Script, 0);
   return std::move(out_);
 }
 
 void Preprocessor::ProcessText(const std::string &bytes, const std::string &displayName, const std::string &dir,
-                               bool directivesOnly, int depth) {
+                               TextKind kind, int depth) {
   auto file = std::make_shared<const std::string>(displayName);
   std::string text = DecodeSource(bytes, file);
   std::vector<LogicalLine> lines = SplitLines(text, file);
@@ -199,10 +200,10 @@ void Preprocessor::ProcessText(const std::string &bytes, const std::string &disp
     size_t first = SkipSpace(line.text, 0);
     if (first >= line.text.size()) continue;
     if (line.text[first] == '#') {
-      Directive(line, first, file, dir, conds, depth);
+      Directive(line, first, file, dir, conds, kind, depth);
       continue;
     }
-    if (directivesOnly || (!conds.empty() && !conds.back().active)) continue;
+    if (kind != TextKind::Script || (!conds.empty() && !conds.back().active)) continue;
     std::vector<Token> tokens = Tokenize(line, first, file);
     std::set<std::string> active;
     std::vector<Token> expanded = Expand(tokens, active, 0);
@@ -212,7 +213,7 @@ void Preprocessor::ProcessText(const std::string &bytes, const std::string &disp
 }
 
 void Preprocessor::Directive(const LogicalLine &line, size_t hash, const std::shared_ptr<const std::string> &file,
-                             const std::string &dir, std::vector<Conditional> &conds, int depth) {
+                             const std::string &dir, std::vector<Conditional> &conds, TextKind kind, int depth) {
   const std::string &s = line.text;
   SourceLocation where{file, line.lineOf[hash]};
   size_t pos = SkipSpace(s, hash + 1);
@@ -256,13 +257,13 @@ void Preprocessor::Directive(const LogicalLine &line, size_t hash, const std::sh
 
   if (name.empty() && pos >= s.size()) return;  // null directive
   if (name == "define") {
-    Define(line, pos, file, where);
+    Define(line, pos, file, where, kind);
   } else if (name == "undef") {
     std::vector<Token> t = rest();
     if (t.empty() || t[0].kind != TokenKind::Identifier) throw CompileError(where, "#undef needs a name");
     macros_.erase(t[0].text);
   } else if (name == "include") {
-    Include(line, pos, where, dir, depth);
+    Include(line, pos, where, dir, kind, depth);
   } else if (name == "pragma") {
     size_t p = SkipSpace(s, pos);
     if (ReadWord(s, &p) == "once") onceFiles_.insert(host::AbsolutePath(*file));
@@ -277,12 +278,25 @@ void Preprocessor::Directive(const LogicalLine &line, size_t hash, const std::sh
 }
 
 void Preprocessor::Define(const LogicalLine &line, size_t pos, const std::shared_ptr<const std::string> &file,
-                          const SourceLocation &where) {
+                          const SourceLocation &where, TextKind kind) {
   const std::string &s = line.text;
   pos = SkipSpace(s, pos);
   if (pos >= s.size() || !(std::isalpha(static_cast<unsigned char>(s[pos])) || s[pos] == '_'))
     throw CompileError(where, "#define needs a name");
+  size_t namePos = pos;
   std::string name = ReadWord(s, &pos);
+  if (kind == TextKind::SystemHeader) {
+    // The platform headers are written for C++: a macro this preprocessor cannot take is kept
+    // as a name that fails only where a script uses it.
+    try {
+      Define(line, namePos, file, where, TextKind::Header);
+    } catch (const CompileError &e) {
+      Macro m;
+      m.unsupported = e.what();
+      macros_[name] = std::move(m);
+    }
+    return;
+  }
   Macro m;
   if (pos < s.size() && s[pos] == '(') {
     m.functionLike = true;
@@ -312,7 +326,7 @@ void Preprocessor::Define(const LogicalLine &line, size_t pos, const std::shared
 }
 
 void Preprocessor::Include(const LogicalLine &line, size_t pos, const SourceLocation &where, const std::string &dir,
-                           int depth) {
+                           TextKind kind, int depth) {
   const std::string &s = line.text;
   pos = SkipSpace(s, pos);
   char open = pos < s.size() ? s[pos] : 0;
@@ -320,29 +334,39 @@ void Preprocessor::Include(const LogicalLine &line, size_t pos, const SourceLoca
   size_t end = close ? s.find(close, pos + 1) : std::string::npos;
   if (end == std::string::npos) throw CompileError(where, "#include expects \"file\" or <file>");
   std::string name = s.substr(pos + 1, end - pos - 1);
-  if (IsBuiltinHeader(name)) {
-    DefineBuiltins();
+  if (depth >= kMaxIncludeDepth) throw CompileError(where, "#include nested too deeply");
+  std::vector<std::string> systemFiles;
+  if (kind != TextKind::SystemHeader && FindSystemHeader(name, &systemFiles)) {
+    for (const std::string &f : systemFiles) {
+      std::string found = host::FindFile(options_.systemIncludeDir, f);
+      if (found.empty()) throw CompileError(where, "cannot find platform header '" + f + "' in '" + options_.systemIncludeDir + "'");
+      ProcessFile(found, where, TextKind::SystemHeader, depth + 1);
+    }
     return;
   }
-  if (depth >= kMaxIncludeDepth) throw CompileError(where, "#include nested too deeply");
   std::string found;
   if (open == '"') found = host::FindFile(dir, name);
+  if (kind == TextKind::SystemHeader) {
+    // Within the platform headers: their own siblings; the C and C++ headers they include
+    // hold nothing for a resource script.
+    if (found.empty()) found = host::FindFile(options_.systemIncludeDir, name);
+    if (found.empty()) return;
+  }
   for (size_t i = 0; found.empty() && i < options_.includeDirs.size(); ++i) found = host::FindFile(options_.includeDirs[i], name);
   if (found.empty()) throw CompileError(where, "cannot find include file '" + name + "'");
-  std::string absolute = host::AbsolutePath(found);
+  ProcessFile(found, where, kind == TextKind::SystemHeader ? kind : IsHeaderName(found) ? TextKind::Header : TextKind::Script,
+              depth + 1);
+}
+
+void Preprocessor::ProcessFile(const std::string &path, const SourceLocation &where, TextKind kind, int depth) {
+  std::string absolute = host::AbsolutePath(path);
   if (onceFiles_.count(absolute)) return;
   std::string bytes;
-  if (!host::ReadFile(found, &bytes)) throw CompileError(where, "cannot read include file '" + found + "'");
+  if (!host::ReadFile(path, &bytes)) throw CompileError(where, "cannot read include file '" + path + "'");
   bool seen = false;
   for (const std::string &d : dependencies_) seen = seen || d == absolute;
   if (!seen) dependencies_.push_back(absolute);
-  ProcessText(bytes, found, host::DirName(found), IsHeaderName(found), depth + 1);
-}
-
-void Preprocessor::DefineBuiltins() {
-  if (builtinsDefined_) return;
-  builtinsDefined_ = true;
-  ProcessText(kBuiltinDefines, "<windows headers>", ".", true, 0);
+  ProcessText(bytes, path, host::DirName(path), kind, depth);
 }
 
 bool Preprocessor::EvaluateCondition(std::vector<Token> tokens, const SourceLocation &where) {
@@ -381,6 +405,7 @@ std::vector<Token> Preprocessor::Expand(const std::vector<Token> &in, std::set<s
       continue;
     }
     const Macro &m = it->second;
+    if (!m.unsupported.empty()) throw CompileError(t.where, "macro " + t.text + " cannot be used here: " + m.unsupported);
     std::vector<Token> body;
     if (!m.functionLike) {
       body = m.body;

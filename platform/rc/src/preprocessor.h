@@ -11,8 +11,14 @@
 
 namespace winrc {
 
+// The platform include folder this tool was built with.
+std::string DefaultSystemIncludeDir();
+
 struct PreprocessOptions {
   std::vector<std::string> includeDirs;
+  // The platform's own headers (windows.h, commctrl.h, afxres.h ...), read for their #defines
+  // when a script includes one of the Windows header names.
+  std::string systemIncludeDir = DefaultSystemIncludeDir();
   std::vector<std::pair<std::string, std::string>> defines;  // -D name[=value]
 };
 
@@ -33,6 +39,7 @@ class Preprocessor {
     bool functionLike = false;
     std::vector<std::string> params;
     std::vector<Token> body;
+    std::string unsupported;  // why it cannot be expanded here (# or ##, variadic): refused when used
   };
   struct Conditional {
     bool active;        // lines of the current branch are processed
@@ -42,29 +49,31 @@ class Preprocessor {
     SourceLocation where;
   };
 
-  void ProcessText(const std::string &text, const std::string &displayName, const std::string &dir,
-                   bool directivesOnly, int depth);
+  // How a text's lines count: a script's are tokens, a header's only directives, and a
+  // platform header may also include C/C++ headers that a resource script never needs.
+  enum class TextKind { Script, Header, SystemHeader };
+  void ProcessText(const std::string &text, const std::string &displayName, const std::string &dir, TextKind kind,
+                   int depth);
+  void ProcessFile(const std::string &path, const SourceLocation &where, TextKind kind, int depth);
   void Directive(const LogicalLine &line, size_t hash, const std::shared_ptr<const std::string> &file,
-                 const std::string &dir, std::vector<Conditional> &conds, int depth);
+                 const std::string &dir, std::vector<Conditional> &conds, TextKind kind, int depth);
   void Define(const LogicalLine &line, size_t pos, const std::shared_ptr<const std::string> &file,
-              const SourceLocation &where);
-  void Include(const LogicalLine &line, size_t pos, const SourceLocation &where, const std::string &dir, int depth);
+              const SourceLocation &where, TextKind kind);
+  void Include(const LogicalLine &line, size_t pos, const SourceLocation &where, const std::string &dir,
+               TextKind kind, int depth);
   bool EvaluateCondition(std::vector<Token> tokens, const SourceLocation &where);
   std::vector<Token> Expand(const std::vector<Token> &in, std::set<std::string> &active, int depth);
-  void DefineBuiltins();
 
   PreprocessOptions options_;
   std::map<std::string, Macro> macros_;
   std::set<std::string> onceFiles_;
-  bool builtinsDefined_ = false;
   std::vector<std::string> dependencies_;
   std::vector<Token> out_;
 };
 
-// The constants of the Windows headers a script may include (windows.h, winres.h, afxres.h,
-// commctrl.h ...), as #define lines; the compiler uses these instead of reading any header.
-extern const char *const kBuiltinDefines;
-// True for the include names that kBuiltinDefines stands for.
-bool IsBuiltinHeader(const std::string &name);
+// A Windows header name a script may include (windows.h, winres.h, afxres.h, commctrl.h ...):
+// true, with the platform headers that stand for it in *files (names within the system include
+// folder; none for the framework's standard .rc files, whose resources the framework provides).
+bool FindSystemHeader(const std::string &name, std::vector<std::string> *files);
 
 }  // namespace winrc

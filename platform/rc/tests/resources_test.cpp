@@ -137,8 +137,16 @@ CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST "app.manifest"
   Bytes dlginit;
   dlginit.U16(1000).U16(0x403).U16(3).U16(0);
   EXPECT_EQ(dlginit.get(), rctest::DataOf(c, 240, 102));
-  // Every file read is a dependency of the output (the script here is text in memory).
-  EXPECT_EQ(3u, c.dependencies.size());
+  // Every file read is a dependency of the output (the script here is text in memory): the
+  // data files and the platform headers that stand for windows.h.
+  auto depends = [&](const std::string &tail) {
+    for (const std::string &d : c.dependencies)
+      if (d.size() >= tail.size() && d.compare(d.size() - tail.size(), tail.size(), tail) == 0) return true;
+    return false;
+  };
+  for (const char *file : {"/blob.bin", "/res/Picture.PNG", "/app.manifest", "/platform/include/windows.h",
+                           "/platform/include/winuser_window.h", "/platform/include/commctrl.h"})
+    EXPECT_TRUE(depends(file)) << file;
 }
 
 TEST_F(ResourcesTest, BitmapLosesItsFileHeader) {

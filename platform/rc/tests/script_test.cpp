@@ -115,6 +115,8 @@ TEST_F(ScriptTest, BadScriptsAreRejectedWithTheirLine) {
       {"/* open comment\n", 1, "unterminated comment"},
       {"1 RCDATA { @ }", 1, "unexpected character '@'"},
       {"#define F(a) a\n1 RCDATA { F(1, 2) }", 2, "takes 1 arguments"},
+      {"#include <windows.h>\n1 RCDATA { WS_CHILD }\n2 RCDATA { WIN_CONCAT_(1, 2) }", 3,
+       "macro WIN_CONCAT_ cannot be used here"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.script);
