@@ -122,7 +122,7 @@ HiveId CurrentUserHive() { return HiveId{false, CurrentFacts().user}; }
 std::vector<wstring> HiveUserNames() {
   std::vector<wstring> names = {kDefaultUser, CurrentFacts().user};
   const std::string prefix = kUserFilePrefix, suffix = kHiveFileSuffix;
-  for (const std::string &file : host::ListDir(RegistryDir())) {
+  for (const std::string &file : host::ListDirectory(RegistryDir())) {
     if (file.size() > prefix.size() + suffix.size() && file.compare(0, prefix.size(), prefix) == 0 &&
         file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
       names.push_back(FromUtf8(file.substr(prefix.size(), file.size() - prefix.size() - suffix.size())));
@@ -186,14 +186,14 @@ DWORD WriteHive(const HiveId &hive, const HiveWriter &writer) {
   std::string path = HivePath(hive);
   HiveCache &cache = CacheFor(path);
   std::lock_guard<std::mutex> lock(cache.lock);
-  if (!host::MakeDir(RegistryDir())) return ERROR_REGISTRY_IO_FAILED;
+  if (!host::MakeDirs(RegistryDir())) return ERROR_REGISTRY_IO_FAILED;
   host::FileLock fileLock(path + ".lock");
-  if (!fileLock.locked()) return ERROR_REGISTRY_IO_FAILED;
+  if (!fileLock.held()) return ERROR_REGISTRY_IO_FAILED;
   if (DWORD err = Refresh(cache, path, hive)) return err;
   bool changed = false;
   DWORD result = writer(cache.root, &changed);
   if (!changed) return result;
-  if (!host::ReplaceFile(path, Serialize(cache.root, HiveRootName(hive)))) {
+  if (!host::WriteFileAtomic(path, Serialize(cache.root, HiveRootName(hive)))) {
     cache.loaded = false;  // the tree holds changes the file does not: read the file again
     return ERROR_REGISTRY_IO_FAILED;
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "winplat/host_files.h"
+
 namespace winplat::reg::host {
 
 // What identifies one version of a file: a replaced file gets a new inode and new times.
@@ -19,25 +21,12 @@ FileStamp Stamp(const std::string &path);
 enum class ReadStatus { Ok, Absent, Failed };
 // Reads the whole file and the stamp of what was read.
 ReadStatus ReadFile(const std::string &path, std::string *out, FileStamp *stamp);
-// Writes |data| to a temporary file beside |path| and renames it over |path|, so a reader or a
-// crash never meets a half-written file.
-bool ReplaceFile(const std::string &path, const std::string &data);
 // Forces the file and its folder entry to the disk.
 bool SyncFile(const std::string &path);
-bool MakeDir(const std::string &path);
-std::vector<std::string> ListDir(const std::string &path);
 
-// An exclusive lock across processes (flock on |path|, made when missing), held until destroyed.
-class FileLock {
- public:
-  explicit FileLock(const std::string &path);
-  ~FileLock();
-  FileLock(const FileLock &) = delete;
-  FileLock &operator=(const FileLock &) = delete;
-  bool locked() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+using winplat::host::FileLock;
+using winplat::host::ListDirectory;
+using winplat::host::MakeDirs;
+using winplat::host::WriteFileAtomic;
 
 }  // namespace winplat::reg::host

@@ -213,93 +213,63 @@ int WINAPI GetMapMode(HDC hdc) {
   return dc->state.mapMode;
 }
 
-BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
+namespace {
+
+// The origins and extents of the window and the viewport, each set, read and offset alike.
+BOOL SetOrigin(HDC hdc, POINT DcState::*origin, int x, int y, LPPOINT lppt) {
   return Modify(hdc, [&](DcObject &dc) {
-    if (lppt) *lppt = dc.state.viewportOrg;
-    dc.state.viewportOrg = POINT{x, y};
+    if (lppt) *lppt = dc.state.*origin;
+    dc.state.*origin = POINT{x, y};
     return TRUE;
   });
 }
 
-BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppoint) {
+BOOL OffsetOrigin(HDC hdc, POINT DcState::*origin, int x, int y, LPPOINT lppt) {
   return Modify(hdc, [&](DcObject &dc) {
-    if (!lppoint) return FALSE;
-    *lppoint = dc.state.viewportOrg;
+    if (lppt) *lppt = dc.state.*origin;
+    (dc.state.*origin).x += x;
+    (dc.state.*origin).y += y;
     return TRUE;
   });
 }
 
+// Extents change only in the scalable mapping modes; zero is refused.
+BOOL SetExtent(HDC hdc, SIZE DcState::*extent, int x, int y, LPSIZE lpsz) {
+  return Modify(hdc, [&](DcObject &dc) {
+    if (lpsz) *lpsz = dc.state.*extent;
+    if (dc.state.mapMode != MM_ISOTROPIC && dc.state.mapMode != MM_ANISOTROPIC) return TRUE;
+    if (!x || !y) return FALSE;
+    dc.state.*extent = SIZE{x, y};
+    FixIsotropic(dc);
+    return TRUE;
+  });
+}
+
+template <class T>
+BOOL GetState(HDC hdc, T DcState::*field, T *out) {
+  return Modify(hdc, [&](DcObject &dc) {
+    if (!out) return FALSE;
+    *out = dc.state.*field;
+    return TRUE;
+  });
+}
+
+}  // namespace
+
+BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) { return SetOrigin(hdc, &DcState::viewportOrg, x, y, lppt); }
+BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppoint) { return GetState(hdc, &DcState::viewportOrg, lppoint); }
 BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  return Modify(hdc, [&](DcObject &dc) {
-    if (lppt) *lppt = dc.state.viewportOrg;
-    dc.state.viewportOrg.x += x;
-    dc.state.viewportOrg.y += y;
-    return TRUE;
-  });
+  return OffsetOrigin(hdc, &DcState::viewportOrg, x, y, lppt);
 }
-
-BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  return Modify(hdc, [&](DcObject &dc) {
-    if (lppt) *lppt = dc.state.windowOrg;
-    dc.state.windowOrg = POINT{x, y};
-    return TRUE;
-  });
-}
-
-BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT lppoint) {
-  return Modify(hdc, [&](DcObject &dc) {
-    if (!lppoint) return FALSE;
-    *lppoint = dc.state.windowOrg;
-    return TRUE;
-  });
-}
-
+BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) { return SetOrigin(hdc, &DcState::windowOrg, x, y, lppt); }
+BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT lppoint) { return GetState(hdc, &DcState::windowOrg, lppoint); }
 BOOL WINAPI OffsetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  return Modify(hdc, [&](DcObject &dc) {
-    if (lppt) *lppt = dc.state.windowOrg;
-    dc.state.windowOrg.x += x;
-    dc.state.windowOrg.y += y;
-    return TRUE;
-  });
+  return OffsetOrigin(hdc, &DcState::windowOrg, x, y, lppt);
 }
-
-BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
-  return Modify(hdc, [&](DcObject &dc) {
-    if (lpsz) *lpsz = dc.state.viewportExt;
-    if (dc.state.mapMode != MM_ISOTROPIC && dc.state.mapMode != MM_ANISOTROPIC) return TRUE;
-    if (!x || !y) return FALSE;
-    dc.state.viewportExt = SIZE{x, y};
-    FixIsotropic(dc);
-    return TRUE;
-  });
-}
-
-BOOL WINAPI GetViewportExtEx(HDC hdc, LPSIZE lpsize) {
-  return Modify(hdc, [&](DcObject &dc) {
-    if (!lpsize) return FALSE;
-    *lpsize = dc.state.viewportExt;
-    return TRUE;
-  });
-}
-
-BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
-  return Modify(hdc, [&](DcObject &dc) {
-    if (lpsz) *lpsz = dc.state.windowExt;
-    if (dc.state.mapMode != MM_ISOTROPIC && dc.state.mapMode != MM_ANISOTROPIC) return TRUE;
-    if (!x || !y) return FALSE;
-    dc.state.windowExt = SIZE{x, y};
-    FixIsotropic(dc);
-    return TRUE;
-  });
-}
-
-BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE lpsize) {
-  return Modify(hdc, [&](DcObject &dc) {
-    if (!lpsize) return FALSE;
-    *lpsize = dc.state.windowExt;
-    return TRUE;
-  });
-}
+BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) { return SetExtent(hdc, &DcState::viewportExt, x, y, lpsz); }
+BOOL WINAPI GetViewportExtEx(HDC hdc, LPSIZE lpsize) { return GetState(hdc, &DcState::viewportExt, lpsize); }
+BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz) { return SetExtent(hdc, &DcState::windowExt, x, y, lpsz); }
+BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE lpsize) { return GetState(hdc, &DcState::windowExt, lpsize); }
 
 BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c) {
   return Modify(hdc, [&](DcObject &dc) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "winplat/host_files.h"
+
 namespace user32::host {
 
 int CurrentPid();
@@ -14,24 +16,13 @@ int CurrentPid();
 void PinThisLibrary();
 bool ProcessAlive(int pid);
 
-bool MakeDirs(const std::string &path);
-// Written to a temporary file and renamed over, so readers never see a torn file.
-bool WriteFileAtomic(const std::string &path, const std::string &data);
-bool ReadFile(const std::string &path, std::string *data);
 bool RemoveFile(const std::string &path);
-std::vector<std::string> ListDirectory(const std::string &path);
-// Runs of the same path from several processes: an exclusive lock while the object lives.
-class FileLock {
- public:
-  explicit FileLock(const std::string &path);
-  ~FileLock();
-  FileLock(const FileLock &) = delete;
-  FileLock &operator=(const FileLock &) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+using winplat::host::FileLock;
+using winplat::host::ListDirectory;
+using winplat::host::MakeDirs;
+using winplat::host::WriteFileAtomic;
+// False when the file cannot be opened or read to its end.
+inline bool ReadFile(const std::string &path, std::string *data) { return winplat::host::ReadWholeFile(path, data); }
 
 // Stream sockets in the abstract namespace named |name| (no file is made). -1 on failure.
 int ListenChannel(const std::string &name);
