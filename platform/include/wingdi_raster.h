@@ -3,16 +3,43 @@
 
 #include "wingdi.h"
 
-// Device contexts. CreateDCW knows the driver "DISPLAY" (printer DCs come with the spooler).
+// Device contexts. CreateDCW knows the driver "DISPLAY" and printers ("WINSPOOL" or no driver and
+// a printer name); CreateICW makes a printer DC that only answers queries.
 WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC hdc);
 WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const void *pdm);
 WINBASEAPI HDC WINAPI CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const void *pdm);
 #define CreateDC CreateDCW
+WINBASEAPI HDC WINAPI CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const void *pdm);
+#define CreateIC CreateICW
+WINBASEAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW *lpdm);
+#define ResetDC ResetDCW
 WINBASEAPI BOOL WINAPI DeleteDC(HDC hdc);
 WINBASEAPI int WINAPI SaveDC(HDC hdc);
 WINBASEAPI BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC);
 WINBASEAPI int WINAPI GetDeviceCaps(HDC hdc, int index);
 WINBASEAPI BOOL WINAPI GdiFlush(void);
+
+// Printing on a printer DC.
+typedef BOOL(CALLBACK *ABORTPROC)(HDC, int);
+typedef struct _DOCINFOW {
+  int cbSize;
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;
+  LPCWSTR lpszDatatype;
+  DWORD fwType;
+} DOCINFOW, *LPDOCINFOW, DOCINFO, *LPDOCINFO;
+static_assert(sizeof(DOCINFOW) == 40);
+#define DI_APPBANDING 0x00000001
+#define DI_ROPS_READ_DESTINATION 0x00000002
+WINBASEAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW *lpdi);
+#define StartDoc StartDocW
+WINBASEAPI int WINAPI EndDoc(HDC hdc);
+WINBASEAPI int WINAPI StartPage(HDC hdc);
+WINBASEAPI int WINAPI EndPage(HDC hdc);
+WINBASEAPI int WINAPI AbortDoc(HDC hdc);
+WINBASEAPI int WINAPI SetAbortProc(HDC hdc, ABORTPROC proc);
+WINBASEAPI int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut);
+WINBASEAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
 
 // DC attributes.
 WINBASEAPI COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);

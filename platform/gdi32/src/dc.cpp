@@ -34,12 +34,14 @@ SIZE DcObject::DeviceSize() const {
       Surface *s = surface();
       return s ? SIZE{s->width, s->height} : SIZE{1, 1};
     }
+    case DcType::kPrinter: return printerSize;
     case DcType::kDisplay: break;
   }
   return winplat::gdi::ScreenSize();
 }
 
 int DcObject::Caps(int index) const {
+  if (printer) return printer->Caps(index);
   SIZE screen = winplat::gdi::ScreenSize();
   int dpi = winplat::gdi::ScreenLogPixels();
   switch (index) {
@@ -140,12 +142,22 @@ HDC InsertDc(std::shared_ptr<DcObject> dc) {
   return handle;
 }
 
-HDC NewDc(DcType type) {
+}  // namespace
+
+HDC AddDc(std::shared_ptr<DcObject> dc) {
   HGDIOBJ font = StockObject(SYSTEM_FONT);  // before our lock: the text code makes it
-  auto dc = std::make_shared<DcObject>(type);
   GdiGuard guard(GdiLock());
   SelectDefaults(*dc, font);
   return InsertDc(dc);
+}
+
+namespace {
+
+HDC NewDc(DcType type) { return AddDc(std::make_shared<DcObject>(type)); }
+
+bool IsDisplay(LPCWSTR driver, LPCWSTR device) {
+  return (driver && winplat::EqualNoCase(winplat::wstring_view(driver), TEXT("DISPLAY"))) ||
+         (!driver && device && winplat::EqualNoCase(winplat::wstring_view(device), TEXT("\\\\.\\DISPLAY1")));
 }
 
 int Setting(const char *key, int fallback, int low, int high) {
@@ -264,13 +276,13 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
 }
 
 HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const void *pdm) {
-  bool display = (pwszDriver && winplat::EqualNoCase(winplat::wstring_view(pwszDriver), TEXT("DISPLAY"))) ||
-                 (!pwszDriver && pwszDevice && winplat::EqualNoCase(winplat::wstring_view(pwszDevice), TEXT("\\\\.\\DISPLAY1")));
-  if (!display) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return NewDc(DcType::kDisplay);
+  if (IsDisplay(pwszDriver, pwszDevice)) return NewDc(DcType::kDisplay);
+  return CreatePrinterDc(pwszDriver, pwszDevice, static_cast<const DEVMODEW *>(pdm), false);
+}
+
+HDC WINAPI CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const void *pdm) {
+  if (IsDisplay(pszDriver, pszDevice)) return NewDc(DcType::kDisplay);
+  return CreatePrinterDc(pszDriver, pszDevice, static_cast<const DEVMODEW *>(pdm), true);
 }
 
 HDC WINAPI CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const void *pdm) {
@@ -284,6 +296,8 @@ HDC WINAPI CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const v
 BOOL WINAPI DeleteDC(HDC hdc) {
   auto dc = LookupDc(hdc);
   if (!dc) return FALSE;
+  // The printer goes after the handle, outside every lock: closing it calls the driver.
+  std::shared_ptr<winplat::gdi::PrinterDevice> printer;
   {
     GdiGuard guard(GdiLock());
     if (auto bm = dc->bitmap()) bm->selectedInto = nullptr;
@@ -291,9 +305,12 @@ BOOL WINAPI DeleteDC(HDC hdc) {
     for (const DcState &s : dc->saved) ReleaseState(s);
     dc->state = DcState();
     dc->saved.clear();
+    printer = std::move(dc->printer);
   }
   dc.reset();
-  return RemoveObjectHandle(hdc) ? TRUE : FALSE;
+  BOOL removed = RemoveObjectHandle(hdc) ? TRUE : FALSE;
+  printer.reset();
+  return removed;
 }
 
 int WINAPI SaveDC(HDC hdc) {

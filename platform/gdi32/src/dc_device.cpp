@@ -54,6 +54,7 @@ BrushSpec DcObject::SpecOfBrush(const BrushObject &brush) const {
 }
 
 bool DcObject::DeviceBlit(const BlitParams &p) {
+  if (printer) return printer->Blit(p, Colors(), BrushOriginOnSurface(), Clip());
   Surface *target = surface();
   if (!target) return true;
   std::optional<winplat::gdi::RealizedBrush> brush;
@@ -77,6 +78,10 @@ bool DcObject::DeviceBlit(const BlitParams &p) {
 }
 
 bool DcObject::DevicePaint(const Region &area, const BrushSpec &brush, uint8_t rop) {
+  if (printer) {
+    if (area.IsEmpty()) return true;
+    return printer->Paint(area.Combine(Clip(), RGN_AND), brush, Colors(), BrushOriginOnSurface(), rop);
+  }
   Surface *target = surface();
   if (!target || area.IsEmpty()) return true;
   bool usesPattern = winplat::gdi::Rop3UsesPattern(rop);
@@ -94,12 +99,14 @@ bool DcObject::DevicePaint(const Region &area, const BrushSpec &brush, uint8_t r
 }
 
 bool DcObject::DeviceAlphaBlend(const RECT &destRect, const Surface &source, const RECT &sourceRect, BLENDFUNCTION blend) {
+  if (printer) return printer->AlphaBlend(destRect, source, sourceRect, blend, Clip());
   Surface *target = surface();
   if (!target) return true;
   return winplat::gdi::RasterAlphaBlend(*target, destRect, source, sourceRect, blend, &Clip());
 }
 
 void DcObject::DeviceBlendCoverage(const RECT &box, const uint8_t *coverage, int stride, COLORREF color) {
+  if (printer) return printer->BlendCoverage(box, coverage, stride, color, Clip());
   Surface *target = surface();
   if (!target) return;
   winplat::gdi::RasterBlendCoverage(*target, box, coverage, stride, color, &Clip());

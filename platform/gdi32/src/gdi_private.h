@@ -11,6 +11,7 @@
 #include "errhandlingapi.h"
 #include "wingdi_raster.h"
 #include "winplat/gdi.h"
+#include "winplat/printdc.h"
 #include "winplat/raster.h"
 
 namespace gdi32 {
@@ -142,7 +143,7 @@ struct DcState {
   std::optional<Region> clip;  // device coordinates (mirrored DCs: already mirrored)
 };
 
-enum class DcType { kMemory, kDisplay, kSurface };
+enum class DcType { kMemory, kDisplay, kSurface, kPrinter };
 
 class DcObject : public GdiObject {
  public:
@@ -156,6 +157,10 @@ class DcObject : public GdiObject {
   RECT clipRect{0, 0, 0, 0};
   SIZE clientSize{0, 0};
   std::optional<Region> visibleOverride;
+  // Printer DCs: the printer behind the DC and its surface size.
+  std::shared_ptr<winplat::gdi::PrinterDevice> printer;
+  SIZE printerSize{0, 0};
+  ABORTPROC abortProc = nullptr;
 
   DcState state;
   std::vector<DcState> saved;
@@ -172,8 +177,8 @@ class DcObject : public GdiObject {
   const Region &Clip();
   void ClipChanged() { clipCache_.reset(); }
 
-  // GetDeviceCaps; a driver-backed DC answers what its driver reports.
-  virtual int Caps(int index) const;
+  // GetDeviceCaps; a printer DC answers what its driver reports.
+  int Caps(int index) const;
 
   // Logical -> device coordinates before the mirror of LAYOUT_RTL (world, then page transform).
   Matrix LogicalToPage() const;
@@ -197,28 +202,21 @@ class DcObject : public GdiObject {
   COLORREF ResolveColor(COLORREF color) const;  // PALETTEINDEX / PALETTERGB
   BrushSpec SpecOfBrush(const BrushObject &brush) const;
 
-  // Drawing in surface coordinates, clipped to Clip(). A driver-backed DC overrides these.
-  struct BlitParams {
-    RECT destRect{};
-    const Surface *source = nullptr;
-    RECT sourceRect{};
-    bool mirrorX = false;
-    bool mirrorY = false;
-    SourceColors colors;
-    const BrushSpec *brush = nullptr;
-    uint8_t rop = 0xCC;
-    int stretchMode = COLORONCOLOR;
-    bool colorKey = false;
-    COLORREF keyColor = 0;
-  };
-  virtual bool DeviceBlit(const BlitParams &params);
-  virtual bool DevicePaint(const Region &area, const BrushSpec &brush, uint8_t rop);
-  virtual bool DeviceAlphaBlend(const RECT &destRect, const Surface &source, const RECT &sourceRect, BLENDFUNCTION blend);
-  virtual void DeviceBlendCoverage(const RECT &box, const uint8_t *coverage, int stride, COLORREF color);
+  // Drawing in surface coordinates, clipped to Clip(). A printer DC hands it to its printer.
+  using BlitParams = winplat::gdi::DeviceBlitParams;
+  bool DeviceBlit(const BlitParams &params);
+  bool DevicePaint(const Region &area, const BrushSpec &brush, uint8_t rop);
+  bool DeviceAlphaBlend(const RECT &destRect, const Surface &source, const RECT &sourceRect, BLENDFUNCTION blend);
+  void DeviceBlendCoverage(const RECT &box, const uint8_t *coverage, int stride, COLORREF color);
 
  private:
   std::optional<Region> clipCache_;
 };
+
+// A new DC with the default selections in the handle table.
+HDC AddDc(std::shared_ptr<DcObject> dc);
+// CreateDCW / CreateICW of a printer (dc_printer.cpp).
+HDC CreatePrinterDc(LPCWSTR driver, LPCWSTR device, const DEVMODEW *devmode, bool infoOnly);
 
 // The DC of a handle, or nullptr with ERROR_INVALID_HANDLE.
 std::shared_ptr<DcObject> LookupDc(HDC dc);
