@@ -31,6 +31,9 @@ struct CallObjects {
   BRUSHOBJ *brush = nullptr;
   HBITMAP source = nullptr;
   SURFOBJ *sourceSo = nullptr;
+  // Gray sources: entry i is the device's gray i, whatever palette the driver's own bitmap has.
+  XLATEOBJ xlate{};
+  ULONG identity[256];
   ~CallObjects() {
     if (sourceSo) EngUnlockSurface(sourceSo);
     if (source) EngDeleteSurface(reinterpret_cast<HSURF>(source));
@@ -44,8 +47,13 @@ struct CallObjects {
                              pixels.bits);
     if (!source || !EngAssociateSurface(reinterpret_cast<HSURF>(source), hdev, 0)) return false;
     sourceSo = EngLockSurface(reinterpret_cast<HSURF>(source));
+    if (pixels.bitsPerPixel == 8) {
+      for (ULONG i = 0; i < 256; ++i) identity[i] = i;
+      xlate = XLATEOBJ{0, XO_TABLE, PAL_INDEXED, PAL_INDEXED, 256, identity};
+    }
     return sourceSo != nullptr;
   }
+  XLATEOBJ *Xlate() { return xlate.pulXlate ? &xlate : nullptr; }
 };
 
 // The part of |source| that |*rect| reaches, as the device takes it: gray values on a gray
@@ -200,8 +208,8 @@ bool PageRecorder::Blit(const gdi::DeviceBlitParams &p, const gdi::DrawColors &c
       // The key as a raw value of the recorded source: a gray, or 32-bit 0x00RRGGBB.
       ULONG keyValue = gray ? ddi::HalftoneGray(key) : RGB(GetBValue(key), GetGValue(key), GetRValue(key));
       auto hook = t.Hooked<PFN_DrvTransparentBlt>(HOOK_TRANSPARENTBLT, INDEX_DrvTransparentBlt);
-      return hook ? hook(t.so, objects.sourceSo, objects.clip, nullptr, &dest, &src, keyValue, 0)
-                  : EngTransparentBlt(t.so, objects.sourceSo, objects.clip, nullptr, &dest, &src, keyValue, 0);
+      return hook ? hook(t.so, objects.sourceSo, objects.clip, objects.Xlate(), &dest, &src, keyValue, 0)
+                  : EngTransparentBlt(t.so, objects.sourceSo, objects.clip, objects.Xlate(), &dest, &src, keyValue, 0);
     }
     bool stretched = source && (sourceRect.right - sourceRect.left != destRect.right - destRect.left ||
                                 sourceRect.bottom - sourceRect.top != destRect.bottom - destRect.top || mirrorX || mirrorY);
@@ -210,19 +218,19 @@ bool PageRecorder::Blit(const gdi::DeviceBlitParams &p, const gdi::DrawColors &c
       if (mirrorX) std::swap(dest.left, dest.right);
       if (mirrorY) std::swap(dest.top, dest.bottom);
       auto hook = t.Hooked<PFN_DrvStretchBlt>(HOOK_STRETCHBLT, INDEX_DrvStretchBlt);
-      return hook ? hook(t.so, objects.sourceSo, nullptr, objects.clip, nullptr, nullptr, nullptr, &dest, &src, nullptr,
-                         stretchMode)
-                  : EngStretchBlt(t.so, objects.sourceSo, nullptr, objects.clip, nullptr, nullptr, nullptr, &dest, &src,
-                                  nullptr, stretchMode);
+      return hook ? hook(t.so, objects.sourceSo, nullptr, objects.clip, objects.Xlate(), nullptr, nullptr, &dest, &src,
+                         nullptr, stretchMode)
+                  : EngStretchBlt(t.so, objects.sourceSo, nullptr, objects.clip, objects.Xlate(), nullptr, nullptr, &dest,
+                                  &src, nullptr, stretchMode);
     }
     POINTL srcOrg{sourceRect.left, sourceRect.top};
     auto hook = t.Hooked<PFN_DrvBitBlt>(HOOK_BITBLT, INDEX_DrvBitBlt);
     POINTL *pSrc = source ? &srcOrg : nullptr;
     POINTL *pOrg = objects.brush ? &brushOrg : nullptr;
-    return hook ? hook(t.so, objects.sourceSo, nullptr, objects.clip, nullptr, &dest, pSrc, nullptr, objects.brush, pOrg,
-                       Rop4Of(rop))
-                : EngBitBlt(t.so, objects.sourceSo, nullptr, objects.clip, nullptr, &dest, pSrc, nullptr, objects.brush,
-                            pOrg, Rop4Of(rop));
+    return hook ? hook(t.so, objects.sourceSo, nullptr, objects.clip, objects.Xlate(), &dest, pSrc, nullptr,
+                       objects.brush, pOrg, Rop4Of(rop))
+                : EngBitBlt(t.so, objects.sourceSo, nullptr, objects.clip, objects.Xlate(), &dest, pSrc, nullptr,
+                            objects.brush, pOrg, Rop4Of(rop));
   });
   return true;
 }

@@ -1,0 +1,350 @@
+// Printing end to end: the driver (rendering and user-interface DLLs) and its printers installed
+// through the spooler calls in a fresh machine root, pages drawn with GDI on printer DCs, the jobs
+// delivered to a file port and to the simulated device on loopback, and the decoded pages held
+// against the screened page a memory DC draws of the same content.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drvdevmode.h"
+#include "host_tcp.h"
+#include "raster.h"
+#include "windows.h"
+#include "winplat/ddi.h"
+#include "winspool.h"
+#include "wintest/test_root.h"
+#include "zj_sink.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using winplat::ddi::HalftoneGray;
+
+LPWSTR W(const char16_t *s) { return const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(s)); }
+LPCWSTR C(const char16_t *s) { return reinterpret_cast<LPCWSTR>(s); }
+
+constexpr const char16_t *kFilePrinter = u"Laser";
+constexpr const char16_t *kNetPrinter = u"Laser Network";
+
+// What a page draws. The printer gets the colours; the expected page is drawn in two layers on
+// memory DCs: everything but text in the colours' grays (HalftoneGray) on an 8-bit gray page,
+// and the text alone on a 1-bit page (printers draw glyph pixels of half coverage or more).
+enum class Layer { kPrinter, kGray, kText };
+
+COLORREF Ink(COLORREF c, Layer layer) {
+  if (layer != Layer::kGray) return c;
+  BYTE g = HalftoneGray(c);
+  return RGB(g, g, g);
+}
+
+// Rectangles, shapes, lines, a stretched colour ramp and text.
+void DrawContent(HDC dc, Layer layer) {
+  SetStretchBltMode(dc, COLORONCOLOR);
+  if (layer != Layer::kText) {
+    HBRUSH red = CreateSolidBrush(Ink(RGB(255, 0, 0), layer));
+    HGDIOBJ oldBrush = SelectObject(dc, red);
+    EXPECT_TRUE(PatBlt(dc, 100, 100, 600, 300, PATCOPY));
+    HPEN pen = CreatePen(PS_SOLID, 5, Ink(RGB(0, 0, 128), layer));
+    HBRUSH gray = CreateSolidBrush(Ink(RGB(160, 160, 160), layer));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    SelectObject(dc, gray);
+    EXPECT_TRUE(Rectangle(dc, 800, 100, 1400, 500));
+    EXPECT_TRUE(Ellipse(dc, 200, 600, 900, 1000));
+    POINT tri[3] = {{1000, 600}, {1450, 1000}, {950, 1050}};
+    EXPECT_TRUE(Polygon(dc, tri, 3));
+    EXPECT_TRUE(MoveToEx(dc, 100, 1100, nullptr));
+    EXPECT_TRUE(LineTo(dc, 1400, 1250));
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(gray);
+    DeleteObject(red);
+    // A 256 x 1 colour ramp stretched to 1280 x 400: on the gray page as the ramp's grays.
+    struct {
+      BITMAPINFOHEADER h;
+      RGBQUAD colors[256];
+    } info{};
+    std::vector<BYTE> bits;
+    info.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 256, -1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 256; ++i) {
+      COLORREF c = RGB(i, 255 - i, i / 2);
+      if (layer == Layer::kGray) {
+        bits.push_back(HalftoneGray(c));
+      } else {
+        bits.insert(bits.end(), {GetBValue(c), GetGValue(c), GetRValue(c)});
+      }
+    }
+    if (layer == Layer::kGray) {
+      info.h.biBitCount = 8;
+      for (int i = 0; i < 256; ++i) info.colors[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    }
+    EXPECT_EQ(StretchDIBits(dc, 100, 1400, 1280, 400, 0, 0, 256, 1, bits.data(), reinterpret_cast<BITMAPINFO *>(&info),
+                            DIB_RGB_COLORS, SRCCOPY),
+              1);
+  }
+  if (layer != Layer::kGray) {
+    HFONT font = CreateFontW(-120, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, C(u"Arial"));
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    const char16_t text[] = u"Printer DC 0123";
+    EXPECT_TRUE(TextOutW(dc, 120, 2000, C(text), 15));
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+}
+
+// Page n (1-based) carries a black block of 32 rows at rows 32n.., columns 0..63.
+void DrawMark(HDC dc, int n) { EXPECT_TRUE(PatBlt(dc, 0, 32 * n, 64, 32, BLACKNESS)); }
+
+bool Toner(const devsink::SinkPage &p, LONG x, LONG y) {
+  size_t rowBytes = (size_t(p.width) * p.bits + 7) / 8;
+  return (p.bitmap[size_t(y) * rowBytes + size_t(x) * p.bits / 8] >> (7 - (x * p.bits) % 8)) & 1;
+}
+
+// The page number a decoded sheet carries, negative when it was turned by 180 degrees, 0 if blank.
+int MarkOf(const devsink::SinkPage &p) {
+  for (LONG n = 1; 32 * n + 32 <= LONG(p.rows); ++n) {
+    if (Toner(p, 10, 32 * n + 10)) return int(n);
+    if (Toner(p, p.width - 11, p.rows - 1 - (32 * n + 10))) return -int(n);
+  }
+  return 0;
+}
+
+// The screened page the device should receive for |draw| on a |width| x |rows| page.
+std::vector<BYTE> ExpectedScreen(LONG width, LONG rows, const std::function<void(HDC, Layer)> &draw) {
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colors[256];
+  } info{};
+  info.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -rows, 1, 8, BI_RGB, 0, 0, 0, 256, 0};
+  for (int i = 0; i < 256; ++i) info.colors[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+  void *grayBits = nullptr;
+  HBITMAP grayPage = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &grayBits, nullptr, 0);
+  info.h.biBitCount = 1;
+  info.h.biClrUsed = 2;
+  info.colors[1] = RGBQUAD{255, 255, 255, 0};
+  void *textBits = nullptr;
+  HBITMAP textPage = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &textBits, nullptr, 0);
+  EXPECT_TRUE(grayPage && textPage);
+  if (!grayPage || !textPage) return {};
+  const size_t grayStride = (size_t(width) + 3) & ~size_t{3}, textStride = ((size_t(width) + 31) / 32) * 4;
+  std::memset(grayBits, 255, grayStride * rows);
+  std::memset(textBits, 255, textStride * rows);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, grayPage);
+  draw(dc, Layer::kGray);
+  SelectObject(dc, textPage);
+  draw(dc, Layer::kText);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  std::vector<BYTE> gray(size_t(width) * rows);
+  for (LONG y = 0; y < rows; ++y) {
+    const BYTE *g = static_cast<const BYTE *>(grayBits) + grayStride * y;
+    const BYTE *t = static_cast<const BYTE *>(textBits) + textStride * y;
+    for (LONG x = 0; x < width; ++x) gray[size_t(y) * width + x] = (t[x / 8] >> (7 - x % 8)) & 1 ? g[x] : 0;
+  }
+  DeleteObject(grayPage);
+  DeleteObject(textPage);
+  std::vector<BYTE> screened(size_t(width) * rows / 8, 0);
+  ScreenPage(gray.data(), width, rows, screened.data(), 600);
+  return screened;
+}
+
+// How many bytes of a decoded page differ from |expected| and where the first one is.
+std::string Compare(const devsink::SinkPage &page, const std::vector<BYTE> &expected) {
+  if (page.bitmap.size() != expected.size())
+    return "size " + std::to_string(page.bitmap.size()) + " != " + std::to_string(expected.size());
+  size_t diff = 0, first = 0;
+  for (size_t i = 0; i < expected.size(); ++i)
+    if (page.bitmap[i] != expected[i] && diff++ == 0) first = i;
+  if (!diff) return "";
+  size_t rowBytes = page.width / 8;
+  return std::to_string(diff) + " bytes differ, first at row " + std::to_string(first / rowBytes) + " byte " +
+         std::to_string(first % rowBytes);
+}
+
+class PrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root_.HostPath("Install"));
+    fs::create_directories(root_.HostPath("Output"));
+    fs::copy_file(wintest::BuildPath("stage/driver/zvr7T30DR.dll"), root_.HostPath("Install/zvr7T30DR.dll"));
+    fs::copy_file(wintest::BuildPath("stage/driver/x64/zvr7T30ui.dll"), root_.HostPath("Install/zvr7T30ui.dll"));
+    DRIVER_INFO_3W driver{};
+    driver.cVersion = 3;
+    driver.pName = W(u"Laser Driver");
+    driver.pEnvironment = W(u"Windows x64");
+    driver.pDriverPath = W(u"C:\\Install\\zvr7T30DR.dll");
+    driver.pDataFile = W(u"C:\\Install\\zvr7T30ui.dll");
+    driver.pConfigFile = W(u"C:\\Install\\zvr7T30ui.dll");
+    driver.pDefaultDataType = W(u"RAW");
+    ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE *>(&driver), APD_COPY_ALL_FILES)) << GetLastError();
+    InstallPrinter(kFilePrinter, u"FILE:");
+    // The simulated device listens on a loopback port of its own; the printer's standard TCP/IP
+    // port points at it.
+    listener_ = devsink::ListenLoopback(0, &devicePort_);
+    ASSERT_GE(listener_, 0);
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    HANDLE xcv = nullptr;
+    ASSERT_TRUE(OpenPrinterW(W(u",XcvMonitor Standard TCP/IP Port"), &xcv, &admin));
+    PORT_DATA_1 data{};
+    std::u16string portName = u"IP_127.0.0.1", address = u"127.0.0.1";
+    portName.copy(reinterpret_cast<char16_t *>(data.sztPortName), MAX_PORTNAME_LEN - 1);
+    address.copy(reinterpret_cast<char16_t *>(data.sztHostAddress), MAX_NETWORKNAME_LEN - 1);
+    data.dwVersion = 1;
+    data.dwProtocol = PROTOCOL_RAWTCP_TYPE;
+    data.cbSize = sizeof data;
+    data.dwPortNumber = devicePort_;
+    BYTE out[100];
+    DWORD needed = 0, status = 0;
+    ASSERT_TRUE(XcvDataW(xcv, C(u"AddPort"), reinterpret_cast<BYTE *>(&data), sizeof data, out, sizeof out, &needed, &status));
+    ASSERT_EQ(status, static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(xcv);
+    InstallPrinter(kNetPrinter, u"IP_127.0.0.1");
+  }
+  void TearDown() override {
+    if (listener_ >= 0) devsink::CloseListener(listener_);
+  }
+
+  void InstallPrinter(const char16_t *name, const char16_t *port) {
+    PRINTER_INFO_2W printer{};
+    printer.pPrinterName = W(name);
+    printer.pPortName = W(port);
+    printer.pDriverName = W(u"Laser Driver");
+    printer.pPrintProcessor = W(u"WinPrint");
+    printer.pDatatype = W(u"RAW");
+    HANDLE h = ::AddPrinterW(nullptr, 2, reinterpret_cast<BYTE *>(&printer));
+    ASSERT_NE(h, nullptr) << GetLastError();
+    ClosePrinter(h);
+  }
+
+  // The printer's default DEVMODE from the user-interface DLL, on the small custom paper of
+  // 75 x 148 mm (1536 x 3264 pixels) that keeps pages quick.
+  DRVDEVMODE SmallPaper() {
+    DRVDEVMODE dm{};
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+    EXPECT_TRUE(OpenPrinterW(W(kFilePrinter), &h, &use));
+    EXPECT_EQ(DocumentPropertiesW(nullptr, h, W(kFilePrinter), nullptr, nullptr, 0), LONG(sizeof dm));
+    EXPECT_EQ(DocumentPropertiesW(nullptr, h, W(kFilePrinter), &dm.dmPublic, nullptr, DM_OUT_BUFFER), IDOK);
+    ClosePrinter(h);
+    dm.dmPublic.dmPaperSize = 256;
+    dm.dmPublic.dmPaperWidth = 750;
+    dm.dmPublic.dmPaperLength = 1480;
+    return dm;
+  }
+
+  // Prints |pages| on a printer DC of |printer| and answers the job's bytes as the port got them.
+  std::vector<uint8_t> Print(const char16_t *printer, const DRVDEVMODE *dm,
+                             const std::vector<std::function<void(HDC)>> &pages) {
+    std::vector<uint8_t> received;
+    std::thread device;
+    bool network = printer == kNetPrinter;
+    if (network) device = std::thread([&] { EXPECT_TRUE(devsink::AcceptJob(listener_, &received)); });
+    HDC dc = CreateDCW(C(u"WINSPOOL"), C(printer), nullptr, dm ? &dm->dmPublic : nullptr);
+    EXPECT_NE(dc, nullptr) << GetLastError();
+    if (dc) {
+      DOCINFOW doc{sizeof(DOCINFOW), C(u"Test document"), network ? nullptr : C(u"C:\\Output\\job.prn"), nullptr, 0};
+      EXPECT_GT(StartDocW(dc, &doc), 0) << GetLastError();
+      for (const auto &page : pages) {
+        EXPECT_GT(StartPage(dc), 0) << GetLastError();
+        page(dc);
+        EXPECT_GT(EndPage(dc), 0) << GetLastError();
+      }
+      EXPECT_GT(EndDoc(dc), 0) << GetLastError();
+      DeleteDC(dc);
+    }
+    if (network) {
+      device.join();
+      return received;
+    }
+    std::ifstream in(root_.HostPath("Output/job.prn"), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::vector<int> Marks(const devsink::SinkJob &job) {
+    std::vector<int> marks;
+    for (const auto &p : job.pages) marks.push_back(MarkOf(p));
+    return marks;
+  }
+
+  // No temporary spool file of the driver's is left anywhere in the machine root.
+  void ExpectNoTemporaryFiles() {
+    std::error_code ec;
+    for (const auto &e : fs::recursive_directory_iterator(root_.dir(), ec)) {
+      std::string name = e.path().filename().string();
+      bool temp = name.size() > 4 && name.substr(name.size() - 4) == ".tmp";
+      EXPECT_FALSE(temp && (name.rfind("ps", 0) == 0 || name.rfind("head", 0) == 0 || name.rfind("pn", 0) == 0))
+          << e.path();
+    }
+  }
+
+  wintest::TestRoot root_;
+  int listener_ = -1;
+  uint16_t devicePort_ = 0;
+};
+
+TEST_F(PrintTest, PagesReachTheFilePortAndTheDeviceAsTheScreenedPage) {
+  DRVDEVMODE dm = SmallPaper();
+  auto content = [](HDC dc) { DrawContent(dc, Layer::kPrinter); };
+  std::vector<BYTE> expected = ExpectedScreen(1536, 3264, DrawContent);
+  for (const char16_t *printer : {kFilePrinter, kNetPrinter}) {
+    SCOPED_TRACE(printer == kFilePrinter ? "file port" : "device on loopback");
+    std::vector<uint8_t> bytes = Print(printer, &dm, {content});
+    devsink::SinkJob job = devsink::ParseJob(bytes.data(), bytes.size());
+    ASSERT_TRUE(job.ok) << job.error;
+    ASSERT_EQ(job.pages.size(), 1u);
+    EXPECT_EQ(job.pages[0].width, 1536u);
+    EXPECT_EQ(job.pages[0].rows, 3264u);
+    EXPECT_EQ(Compare(job.pages[0], expected), "");
+    std::string error;
+    ASSERT_TRUE(devsink::WritePages(&job, root_.HostPath("Output"), "dev-", &error)) << error;
+    EXPECT_TRUE(fs::exists(root_.HostPath("Output/dev-page-001.png")));
+  }
+  ExpectNoTemporaryFiles();
+}
+
+TEST_F(PrintTest, CopiesCollationReverseAndManualDuplexComeOutInOrder) {
+  static const struct {
+    const char *name;
+    SHORT copies, collate, duplex;
+    WORD opposite;
+    int pages;
+    std::vector<int> marks;
+    uint32_t copiesItem;
+    std::vector<size_t> pauses;
+  } cases[] = {
+      {"collated 2", 2, DMCOLLATE_TRUE, DMDUP_SIMPLEX, 0, 3, {1, 2, 3, 1, 2, 3}, 1, {}},
+      {"uncollated 2", 2, DMCOLLATE_FALSE, DMDUP_SIMPLEX, 0, 2, {1, 2}, 2, {}},
+      {"reverse", 1, DMCOLLATE_FALSE, DMDUP_SIMPLEX, 1, 3, {3, 2, 1}, 1, {}},
+      {"manual duplex long edge", 1, DMCOLLATE_FALSE, DMDUP_VERTICAL, 0, 3, {1, 3, 0, -2}, 1, {2}},
+      {"manual duplex ignores reverse", 1, DMCOLLATE_FALSE, DMDUP_HORIZONTAL, 1, 4, {1, 3, 4, 2}, 1, {2}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DRVDEVMODE dm = SmallPaper();
+    dm.dmPublic.dmCopies = c.copies;
+    dm.dmPublic.dmCollate = c.collate;
+    dm.dmPublic.dmDuplex = c.duplex;
+    dm.dmPrivate.Opposite = c.opposite;
+    std::vector<std::function<void(HDC)>> pages;
+    for (int n = 1; n <= c.pages; ++n) pages.push_back([n](HDC dc) { DrawMark(dc, n); });
+    std::vector<uint8_t> bytes = Print(kFilePrinter, &dm, pages);
+    devsink::SinkJob job = devsink::ParseJob(bytes.data(), bytes.size());
+    ASSERT_TRUE(job.ok) << job.error;
+    EXPECT_EQ(Marks(job), c.marks);
+    EXPECT_EQ(job.pauses, c.pauses);
+    for (const auto &p : job.pages) EXPECT_EQ(p.copies, c.copiesItem);
+  }
+  ExpectNoTemporaryFiles();
+}
+
+}  // namespace
