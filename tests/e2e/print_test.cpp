@@ -109,11 +109,13 @@ bool Toner(const devsink::SinkPage &p, LONG x, LONG y) {
   return (p.bitmap[size_t(y) * rowBytes + size_t(x) * p.bits / 8] >> (7 - (x * p.bits) % 8)) & 1;
 }
 
-// The page number a decoded sheet carries, negative when it was turned by 180 degrees, 0 if blank.
+// The page number a decoded sheet carries, negative when it was turned by 180 degrees, 100 + n
+// when mirrored, 0 if blank.
 int MarkOf(const devsink::SinkPage &p) {
   for (LONG n = 1; 32 * n + 32 <= LONG(p.rows); ++n) {
     if (Toner(p, 10, 32 * n + 10)) return int(n);
     if (Toner(p, p.width - 11, p.rows - 1 - (32 * n + 10))) return -int(n);
+    if (Toner(p, p.width - 11, 32 * n + 10)) return 100 + int(n);
   }
   return 0;
 }
@@ -345,6 +347,76 @@ TEST_F(PrintTest, CopiesCollationReverseAndManualDuplexComeOutInOrder) {
     for (const auto &p : job.pages) EXPECT_EQ(p.copies, c.copiesItem);
   }
   ExpectNoTemporaryFiles();
+}
+
+TEST_F(PrintTest, EachDevmodeFieldChangesTheStream) {
+  constexpr int kAny = -1000;
+  static const struct {
+    const char *name;
+    void (*set)(DRVDEVMODE &);
+    uint32_t width, rows, bits, paper, media, density, source;
+    int mark;
+    bool inkOnWhite;  // toner where the page is white
+    int horzRes, logPixels;
+  } cases[] = {
+      {"defaults", [](DRVDEVMODE &) {}, 1536, 3264, 1, 0, DMMEDIA_STANDARD, 2, 0, 1, false, 1536, 600},
+      {"paper A6", [](DRVDEVMODE &d) { d.dmPublic.dmPaperSize = DMPAPER_A6; }, 2272, 3264, 1, DMPAPER_A6, DMMEDIA_STANDARD, 2, 0, 1,
+       false, 2272, 600},
+      {"landscape is drawn across and sent upright",
+       [](DRVDEVMODE &d) { d.dmPublic.dmOrientation = DMORIENT_LANDSCAPE; }, 1536, 3264, 1, 0, DMMEDIA_STANDARD, 2, 0, kAny,
+       false, 3264, 600},
+      {"quality 1200", [](DRVDEVMODE &d) { d.dmPublic.dmPrintQuality = 1200; }, 1536, 3264, 2, 0, DMMEDIA_STANDARD, 2, 0,
+       kAny, false, 1536, 600},
+      {"media type", [](DRVDEVMODE &d) { d.dmPublic.dmMediaType = 7; }, 1536, 3264, 1, 0, 7, 2, 0, 1, false, 1536, 600},
+      {"upper tray", [](DRVDEVMODE &d) { d.dmPublic.dmDefaultSource = DMBIN_UPPER; }, 1536, 3264, 1, 0, DMMEDIA_STANDARD, 2,
+       2, 1, false, 1536, 600},
+      {"manual feed", [](DRVDEVMODE &d) { d.dmPublic.dmDefaultSource = DMBIN_MANUAL; }, 1536, 3264, 1, 0, DMMEDIA_STANDARD,
+       2, 1, 1, false, 1536, 600},
+      {"toner saving", [](DRVDEVMODE &d) { d.dmPrivate.TonerSavingMode = 1; }, 1536, 3264, 1, 0, DMMEDIA_STANDARD, 0, 0, 1,
+       false, 1536, 600},
+      {"density 2", [](DRVDEVMODE &d) { d.dmPrivate.Thickness = 2; }, 1536, 3264, 1, 0, DMMEDIA_STANDARD, 4, 0, 1, false,
+       1536, 600},
+      {"density out of range", [](DRVDEVMODE &d) { d.dmPrivate.Thickness = 3; }, 1536, 3264, 1, 0, DMMEDIA_STANDARD, 1, 0,
+       1, false, 1536, 600},
+      {"rotate 180", [](DRVDEVMODE &d) { d.dmPrivate.Rotate180 = 1; }, 1536, 3264, 1, 0, DMMEDIA_STANDARD, 2, 0, -1, false,
+       1536, 600},
+      {"mirror", [](DRVDEVMODE &d) { d.dmPrivate.Mirror = 1; }, 1536, 3264, 1, 0, DMMEDIA_STANDARD, 2, 0, 101, false, 1536,
+       600},
+      {"negative", [](DRVDEVMODE &d) { d.dmPrivate.Negative = 1; }, 1536, 3264, 1, 0, DMMEDIA_STANDARD, 2, 0, kAny, true,
+       1536, 600},
+      {"scale 50: half the resolution, the page top-left", [](DRVDEVMODE &d) { d.dmPrivate.ScalePercent = 50; }, 1536,
+       3264, 1, 0, DMMEDIA_STANDARD, 2, 0, 1, false, 768, 300},
+      {"logical scale 200: twice the resolution", [](DRVDEVMODE &d) { d.dmPublic.dmScale = 200; }, 1536, 3264, 1, 0,
+       DMMEDIA_STANDARD, 2, 0, 1, false, 1536, 1200},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DRVDEVMODE dm = SmallPaper();
+    c.set(dm);
+    int horzRes = 0, logPixels = 0;
+    std::vector<uint8_t> bytes = Print(kFilePrinter, &dm, {[&](HDC dc) {
+                                         horzRes = GetDeviceCaps(dc, HORZRES);
+                                         logPixels = GetDeviceCaps(dc, LOGPIXELSX);
+                                         DrawMark(dc, 1);
+                                       }});
+    EXPECT_EQ(horzRes, c.horzRes);
+    EXPECT_EQ(logPixels, c.logPixels);
+    devsink::SinkJob job = devsink::ParseJob(bytes.data(), bytes.size());
+    ASSERT_TRUE(job.ok) << job.error;
+    ASSERT_EQ(job.pages.size(), 1u);
+    const devsink::SinkPage &p = job.pages[0];
+    EXPECT_EQ(p.width, c.width);
+    EXPECT_EQ(p.rows, c.rows);
+    EXPECT_EQ(p.bits, c.bits);
+    EXPECT_EQ(p.paperCode, c.paper);
+    EXPECT_EQ(p.mediaType, c.media);
+    EXPECT_EQ(p.density, c.density);
+    EXPECT_EQ(p.source, c.source);
+    if (c.mark != kAny) {
+      EXPECT_EQ(MarkOf(p), c.mark);
+    }
+    EXPECT_EQ(Toner(p, 700, 2000), c.inkOnWhite);
+  }
 }
 
 }  // namespace
