@@ -419,4 +419,97 @@ TEST_F(PrintTest, EachDevmodeFieldChangesTheStream) {
   }
 }
 
+TEST_F(PrintTest, AbortedAndCancelledJobsLeaveNoTemporaryFiles) {
+  DRVDEVMODE dm = SmallPaper();
+  dm.dmPublic.dmCopies = 2;
+  dm.dmPublic.dmCollate = DMCOLLATE_TRUE;  // pages go through the temporary spool files
+  DOCINFOW doc{sizeof(DOCINFOW), C(u"Aborted"), C(u"C:\\Output\\aborted.prn"), nullptr, 0};
+
+  // The application gives up after a page.
+  HDC dc = CreateDCW(C(u"WINSPOOL"), C(kFilePrinter), nullptr, &dm.dmPublic);
+  ASSERT_NE(dc, nullptr);
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  DrawMark(dc, 1);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_GT(AbortDoc(dc), 0);
+  ExpectNoTemporaryFiles();
+  EXPECT_FALSE(fs::exists(root_.HostPath("Output/aborted.prn")));
+
+  // The job is deleted in the spooler between pages: the next page is refused, and ending the
+  // document still removes the driver's files.
+  int job = StartDocW(dc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(dc), 0);
+  DrawMark(dc, 1);
+  ASSERT_GT(EndPage(dc), 0);
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+  ASSERT_TRUE(OpenPrinterW(W(kFilePrinter), &h, &use));
+  ASSERT_TRUE(SetJobW(h, DWORD(job), 0, nullptr, JOB_CONTROL_DELETE)) << GetLastError();
+  ClosePrinter(h);
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(StartPage(dc), SP_ERROR);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+  EXPECT_EQ(EndDoc(dc), SP_ERROR);
+  ExpectNoTemporaryFiles();
+  EXPECT_FALSE(fs::exists(root_.HostPath("Output/aborted.prn")));
+  DeleteDC(dc);
+}
+
+TEST_F(PrintTest, DefaultDevmodeResetAndPassthrough) {
+  // Without a DEVMODE the printer DC takes the spooler's default: Letter portrait at 600 dpi.
+  HDC dc = CreateDCW(nullptr, C(kFilePrinter), nullptr, nullptr);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 4864);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 600);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 5100);
+  DeleteDC(dc);
+
+  // A landscape page after a portrait one through ResetDCW, with bytes passed through between
+  // them; the job header goes out once.
+  DRVDEVMODE dm = SmallPaper();
+  std::vector<uint8_t> bytes = Print(kNetPrinter, &dm,
+                                     {[](HDC dc) {
+                                        DrawMark(dc, 1);
+                                        const char data[] = {3, 0, 'A', 'B', 'C'};
+                                        EXPECT_EQ(ExtEscape(dc, PASSTHROUGH, sizeof data, data, 0, nullptr), 3);
+                                      },
+                                      [&dm](HDC dc) {
+                                        // ResetDC is refused inside a page.
+                                        DRVDEVMODE wide = dm;
+                                        wide.dmPublic.dmOrientation = DMORIENT_LANDSCAPE;
+                                        EXPECT_EQ(ResetDCW(dc, &wide.dmPublic), nullptr);
+                                        DrawMark(dc, 2);
+                                      }});
+  devsink::SinkJob job = devsink::ParseJob(bytes.data(), bytes.size());
+  ASSERT_TRUE(job.ok) << job.error;
+  EXPECT_EQ(job.passthroughBytes, 3u);
+  EXPECT_EQ(Marks(job), (std::vector<int>{1, 2}));
+
+  HDC reset = CreateDCW(nullptr, C(kFilePrinter), nullptr, &dm.dmPublic);
+  ASSERT_NE(reset, nullptr);
+  DOCINFOW doc{sizeof(DOCINFOW), C(u"Reset"), C(u"C:\\Output\\reset.prn"), nullptr, 0};
+  ASSERT_GT(StartDocW(reset, &doc), 0);
+  ASSERT_GT(StartPage(reset), 0);
+  DrawMark(reset, 1);
+  ASSERT_GT(EndPage(reset), 0);
+  DRVDEVMODE wide = dm;
+  wide.dmPublic.dmOrientation = DMORIENT_LANDSCAPE;
+  ASSERT_EQ(ResetDCW(reset, &wide.dmPublic), reset) << GetLastError();
+  EXPECT_EQ(GetDeviceCaps(reset, HORZRES), 3264);
+  ASSERT_GT(StartPage(reset), 0);
+  DrawMark(reset, 2);
+  ASSERT_GT(EndPage(reset), 0);
+  ASSERT_GT(EndDoc(reset), 0);
+  DeleteDC(reset);
+  std::ifstream in(root_.HostPath("Output/reset.prn"), std::ios::binary);
+  std::vector<uint8_t> resetBytes{std::istreambuf_iterator<char>(in), {}};
+  devsink::SinkJob resetJob = devsink::ParseJob(resetBytes.data(), resetBytes.size());
+  ASSERT_TRUE(resetJob.ok) << resetJob.error;
+  ASSERT_EQ(resetJob.pages.size(), 2u);
+  EXPECT_EQ(MarkOf(resetJob.pages[0]), 1);
+}
+
 }  // namespace
