@@ -467,6 +467,28 @@ TEST_F(PrintTest, DefaultDevmodeResetAndPassthrough) {
   EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 5100);
   DeleteDC(dc);
 
+  // CreateDCA takes the ANSI layout of the DEVMODE (a 156-byte public part without the
+  // driver's block here): its fields reach the driver, which fills in the rest.
+  DRVDEVMODE small = SmallPaper();
+  std::vector<uint8_t> ansi(156, 0);
+  std::memcpy(ansi.data(), "Laser Driver", 12);
+  std::memcpy(ansi.data() + 32, reinterpret_cast<const uint8_t *>(&small) + 64, 38);  // dmSpecVersion .. dmCollate
+  std::memcpy(ansi.data() + 102, reinterpret_cast<const uint8_t *>(&small) + 166, 54);  // dmLogPixels on
+  const WORD ansiSize = 156, noExtra = 0;
+  std::memcpy(ansi.data() + 36, &ansiSize, 2);
+  std::memcpy(ansi.data() + 38, &noExtra, 2);
+  ansi[32 + offsetof(DEVMODEW, dmOrientation) - 64] = DMORIENT_LANDSCAPE;
+  HDC ansiDc = CreateDCA("WINSPOOL", "Laser", nullptr, ansi.data());
+  ASSERT_NE(ansiDc, nullptr) << GetLastError();
+  EXPECT_EQ(GetDeviceCaps(ansiDc, HORZRES), 3264);
+  EXPECT_EQ(GetDeviceCaps(ansiDc, VERTRES), 1536);
+  DeleteDC(ansiDc);
+  const WORD badSize = 3;
+  std::memcpy(ansi.data() + 36, &badSize, 2);
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(CreateDCA("WINSPOOL", "Laser", nullptr, ansi.data()), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
   // A landscape page after a portrait one through ResetDCW, with bytes passed through between
   // them; the job header goes out once.
   DRVDEVMODE dm = SmallPaper();

@@ -289,6 +289,16 @@ HDC WINAPI CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const v
   winplat::wstring driver = pszDriver ? winplat::FromAnsi(pszDriver) : winplat::wstring();
   winplat::wstring device = pszDevice ? winplat::FromAnsi(pszDevice) : winplat::wstring();
   winplat::wstring port = pszPort ? winplat::FromAnsi(pszPort) : winplat::wstring();
+  // A printer's DEVMODE comes in its ANSI layout: the driver reads the wide one.
+  std::vector<uint8_t> wide;
+  if (pdm && !IsDisplay(pszDriver ? driver.c_str() : nullptr, pszDevice ? device.c_str() : nullptr)) {
+    wide = WideDevmode(pdm);
+    if (wide.empty()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    pdm = wide.data();
+  }
   return CreateDCW(pszDriver ? driver.c_str() : nullptr, pszDevice ? device.c_str() : nullptr,
                    pszPort ? port.c_str() : nullptr, pdm);
 }

@@ -40,6 +40,36 @@ std::shared_ptr<winplat::gdi::PrinterDevice> PrinterOf(HDC hdc, std::shared_ptr<
 
 }  // namespace
 
+std::vector<uint8_t> WideDevmode(const void *devmodeA) {
+  // The ANSI layout: 32-byte device name, the fields of the wide one up to dmCollate, a 32-byte
+  // form name, then the rest as in the wide one.
+  constexpr size_t kNameA = CCHDEVICENAME, kFormA = 70, kRestA = kFormA + CCHFORMNAME;
+  constexpr size_t kFormW = offsetof(DEVMODEW, dmFormName), kRestW = kFormW + CCHFORMNAME * sizeof(WCHAR);
+  static_assert(kRestW - kFormW - (kRestA - kFormA) == CCHFORMNAME && kFormW - kFormA == CCHDEVICENAME);
+  const auto *a = static_cast<const uint8_t *>(devmodeA);
+  WORD size = 0, extra = 0;
+  std::memcpy(&size, a + kNameA + 4, sizeof size);
+  std::memcpy(&extra, a + kNameA + 6, sizeof extra);
+  if (size < kNameA + 12 || size > 0x4000) return {};
+  size_t wideSize = size + CCHDEVICENAME + (size >= kRestA ? CCHFORMNAME : 0);
+  std::vector<uint8_t> w(wideSize + extra, 0);
+  auto name = [&](size_t from, size_t to) {
+    std::u16string text =
+        winplat::FromAnsi(std::string(reinterpret_cast<const char *>(a + from), strnlen(reinterpret_cast<const char *>(a + from), 32)));
+    std::memcpy(w.data() + to, text.data(), std::min<size_t>(text.size(), 31) * sizeof(char16_t));
+  };
+  name(0, 0);
+  std::memcpy(w.data() + kFormW - (kFormA - kNameA), a + kNameA, std::min<size_t>(size, kFormA) - kNameA);
+  if (size >= kRestA) {
+    name(kFormA, kFormW);
+    std::memcpy(w.data() + kRestW, a + kRestA, size - kRestA);
+  }
+  WORD wideWord = static_cast<WORD>(wideSize);
+  std::memcpy(w.data() + offsetof(DEVMODEW, dmSize), &wideWord, sizeof wideWord);
+  std::memcpy(w.data() + wideSize, a + size, extra);
+  return w;
+}
+
 HDC CreatePrinterDc(LPCWSTR driver, LPCWSTR device, const DEVMODEW *devmode, bool infoOnly) {
   if ((driver && !winplat::EqualNoCase(winplat::wstring_view(driver), TEXT("WINSPOOL"))) || !device || !*device) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -217,6 +217,9 @@ class DcObject : public GdiObject {
 HDC AddDc(std::shared_ptr<DcObject> dc);
 // CreateDCW / CreateICW of a printer (dc_printer.cpp).
 HDC CreatePrinterDc(LPCWSTR driver, LPCWSTR device, const DEVMODEW *devmode, bool infoOnly);
+// The DEVMODEW of an ANSI DEVMODE (names in the ANSI code page, the driver's extra bytes kept);
+// empty when its sizes make no sense.
+std::vector<uint8_t> WideDevmode(const void *devmodeA);
 
 // The DC of a handle, or nullptr with ERROR_INVALID_HANDLE.
 std::shared_ptr<DcObject> LookupDc(HDC dc);
