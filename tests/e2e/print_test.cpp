@@ -15,6 +15,7 @@
 
 #include "drvdevmode.h"
 #include "host_tcp.h"
+#include "page_marks.h"
 #include "raster.h"
 #include "windows.h"
 #include "winplat/ddi.h"
@@ -25,6 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using rendertest::MarkOf;
+using rendertest::Toner;
 using winplat::ddi::HalftoneGray;
 
 LPWSTR W(const char16_t *s) { return const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(s)); }
@@ -103,22 +106,6 @@ void DrawContent(HDC dc, Layer layer) {
 
 // Page n (1-based) carries a black block of 32 rows at rows 32n.., columns 0..63.
 void DrawMark(HDC dc, int n) { EXPECT_TRUE(PatBlt(dc, 0, 32 * n, 64, 32, BLACKNESS)); }
-
-bool Toner(const devsink::SinkPage &p, LONG x, LONG y) {
-  size_t rowBytes = (size_t(p.width) * p.bits + 7) / 8;
-  return (p.bitmap[size_t(y) * rowBytes + size_t(x) * p.bits / 8] >> (7 - (x * p.bits) % 8)) & 1;
-}
-
-// The page number a decoded sheet carries, negative when it was turned by 180 degrees, 100 + n
-// when mirrored, 0 if blank.
-int MarkOf(const devsink::SinkPage &p) {
-  for (LONG n = 1; 32 * n + 32 <= LONG(p.rows); ++n) {
-    if (Toner(p, 10, 32 * n + 10)) return int(n);
-    if (Toner(p, p.width - 11, p.rows - 1 - (32 * n + 10))) return -int(n);
-    if (Toner(p, p.width - 11, 32 * n + 10)) return 100 + int(n);
-  }
-  return 0;
-}
 
 // The screened page the device should receive for |draw| on a |width| x |rows| page.
 std::vector<BYTE> ExpectedScreen(LONG width, LONG rows, const std::function<void(HDC, Layer)> &draw) {

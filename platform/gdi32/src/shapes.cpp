@@ -283,6 +283,15 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
   if (!dc) return CLR_INVALID;
   GdiGuard guard(GdiLock());
   POINT p;
+  if (dc->printer) {
+    // A printer's page is drawn later: the pixel goes as a one-pixel fill.
+    p = dc->ToSurface(x, y);
+    BrushSpec spec;
+    spec.color = dc->ResolveColor(color);
+    if (!dc->Clip().Contains(p.x, p.y) || !dc->DevicePaint(Region(RECT{p.x, p.y, p.x + 1, p.y + 1}), spec, 0xF0))
+      return CLR_INVALID;
+    return spec.color;
+  }
   if (!PixelAt(*dc, x, y, &p)) return CLR_INVALID;
   Surface &s = *dc->surface();
   uint32_t value = winplat::gdi::ColorToPixel(s, dc->ResolveColor(color));

@@ -128,6 +128,14 @@ TEST_F(PrinterDcTest, PrintsAJobInGdisOrderWithGrayColours) {
   ASSERT_EQ(StretchDIBits(dc, 40, 10, 8, 2, 0, 0, 2, 1, pixels, reinterpret_cast<BITMAPINFO *>(&dib.h), DIB_RGB_COLORS,
                           SRCCOPY),
             1);
+  EXPECT_EQ(SetPixel(dc, 60, 28, RGB(0, 0, 255)), RGB(0, 0, 255));
+  // Text without a DrvTextOut hook goes through DrvBitBlt as a glyph mask.
+  HFONT font = CreateFontW(-24, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<LPCWSTR>(u"Arial"));
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  EXPECT_TRUE(TextOutW(dc, 14, 4, reinterpret_cast<LPCWSTR>(u"H"), 1));
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
   // Nothing reaches the driver's page before EndPage.
   EXPECT_EQ(Pixel(3, 4), 255);
   ASSERT_GT(EndPage(dc), 0) << GetLastError();
@@ -137,6 +145,17 @@ TEST_F(PrinterDcTest, PrintsAJobInGdisOrderWithGrayColours) {
   EXPECT_EQ(Pixel(43, 11), ddi::HalftoneGray(RGB(0, 255, 0)));
   EXPECT_EQ(Pixel(44, 10), ddi::HalftoneGray(RGB(0, 0, 255)));
   EXPECT_EQ(Pixel(48, 10), 255);
+  EXPECT_EQ(Pixel(60, 28), ddi::HalftoneGray(RGB(0, 0, 255)));
+  // The glyphs are whole pixels of the text colour: black or untouched.
+  int black = 0, between = 0;
+  for (int y = 4; y < 32; ++y)
+    for (int x = 12; x < 40; ++x) {
+      int v = Pixel(x, y);
+      black += v == 0;
+      between += v != 0 && v != 255;
+    }
+  EXPECT_GT(black, 20);
+  EXPECT_EQ(between, 0);
   ASSERT_GT(EndDoc(dc), 0) << GetLastError();
   EXPECT_EQ(std::string(log_()), "StartDoc(" + std::to_string(job) + ") StartPage SendPage EndDoc ");
   EXPECT_TRUE(DeleteDC(dc));

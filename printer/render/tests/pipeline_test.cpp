@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "capture_printer.h"
+#include "page_marks.h"
 #include "page_pipeline.h"
 #include "wintest/test_root.h"
 #include "zj_sink.h"
 
 using rendertest::CapturedPrinter;
 using rendertest::CapturePrinter;
+using rendertest::MarkOf;
+using rendertest::Toner;
 
 namespace {
 
@@ -28,20 +31,6 @@ DRVDEVMODE SmallPaper() {
 // Page n (1-based) carries a black block of 32 rows at rows 32n.., columns 0..63.
 void MarkPage(PageJob *job, int n) {
   for (LONG y = 32 * n; y < 32 * n + 32; ++y) std::memset(job->pageBitmap + size_t(y) * job->s.surfaceWidth, 0, 64);
-}
-
-bool Toner(const devsink::SinkPage &p, LONG x, LONG y) {
-  size_t rowBytes = (size_t(p.width) * p.bits + 7) / 8;
-  return (p.bitmap[size_t(y) * rowBytes + size_t(x) * p.bits / 8] >> (7 - (x * p.bits) % 8)) & 1;
-}
-
-// The page number a decoded sheet carries, negative when it was turned by 180 degrees, 0 if blank.
-int MarkOf(const devsink::SinkPage &p) {
-  for (LONG n = 1; 32 * n + 32 <= LONG(p.rows); ++n) {
-    if (Toner(p, 10, 32 * n + 10)) return int(n);
-    if (Toner(p, p.width - 11, p.rows - 1 - (32 * n + 10))) return -int(n);
-  }
-  return 0;
 }
 
 struct JobResult {
