@@ -91,6 +91,30 @@ void DrawContent(HDC dc, Layer layer) {
     EXPECT_EQ(StretchDIBits(dc, 100, 1400, 1280, 400, 0, 0, 256, 1, bits.data(), reinterpret_cast<BITMAPINFO *>(&info),
                             DIB_RGB_COLORS, SRCCOPY),
               1);
+    // A 4 x 2 palette DIB set one to one, its colours on the gray page as their grays.
+    const COLORREF entries[4] = {RGB(255, 255, 0), RGB(0, 128, 255), RGB(40, 40, 40), RGB(200, 0, 100)};
+    info.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 2, 1, 8, BI_RGB, 0, 0, 0, 4, 0};
+    for (int i = 0; i < 4; ++i) {
+      COLORREF c = Ink(entries[i], layer);
+      info.colors[i] = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
+    }
+    const BYTE indexes[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+    EXPECT_EQ(SetDIBitsToDevice(dc, 200, 2400, 4, 2, 0, 0, 0, 2, indexes, reinterpret_cast<BITMAPINFO *>(&info),
+                                DIB_RGB_COLORS),
+              2);
+    // A monochrome bitmap from a memory DC: its 0 bits take the text colour, its 1 bits the
+    // background colour, stretched by 8.
+    const BYTE rows[8] = {0x55, 0, 0xAA, 0, 0x0F, 0, 0xF0, 0};  // word-aligned rows
+    HBITMAP mono = CreateBitmap(8, 4, 1, 1, rows);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ oldBitmap = SelectObject(memory, mono);
+    SetTextColor(dc, Ink(RGB(0, 160, 0), layer));
+    SetBkColor(dc, Ink(RGB(255, 230, 200), layer));
+    EXPECT_TRUE(StretchBlt(dc, 400, 2400, 64, 32, memory, 0, 0, 8, 4, SRCCOPY));
+    EXPECT_TRUE(BitBlt(dc, 500, 2400, 8, 4, memory, 0, 0, SRCCOPY));
+    SelectObject(memory, oldBitmap);
+    DeleteDC(memory);
+    DeleteObject(mono);
   }
   if (layer != Layer::kGray) {
     HFONT font = CreateFontW(-120, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, C(u"Arial"));

@@ -136,6 +136,7 @@ class PrinterDc final : public winplat::gdi::PrinterDevice {
   int StartPage() override {
     if (!docOpen_ || pageOpen_) return Fail(ERROR_INVALID_PARAMETER);
     recorder_.Clear();
+    if (!StartPagePrinter(printer_)) return SP_ERROR;
     // A banding surface starts its page at DrvStartBanding, when the page is played.
     if (!Banding()) {
       auto start = pdev_->Hook<PFN_DrvStartPage>(INDEX_DrvStartPage);
@@ -158,7 +159,8 @@ class PrinterDc final : public winplat::gdi::PrinterDevice {
       operations.push_back([&target, &op](const ddi::Pdev::Band &band) { return op(target, band); });
     SetLastError(0);
     if (!pdev_->RenderPage(operations)) return Failed();
-    return 1;
+    // The spooler counts the document's pages.
+    return EndPagePrinter(printer_) ? 1 : SP_ERROR;
   }
 
   int EndDoc() override {

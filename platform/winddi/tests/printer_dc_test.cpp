@@ -181,6 +181,36 @@ TEST_F(PrinterDcTest, BandsReplayThePageShifted) {
   DeleteDC(dc);
 }
 
+// A driver may make a DC of its printer while GDI is inside one of its hooks (the watermark
+// does, in DrvSendPage); the spooler counts the pages.
+TEST_F(PrinterDcTest, DriversMakeDcsInsideTheirHooks) {
+  DEVMODEW dm = Devmode(false);
+  dm.dmDeviceName[1] = static_cast<WCHAR>(0x5700);  // fourth byte 'W'
+  HDC dc = CreateDCW(nullptr, reinterpret_cast<LPCWSTR>(u"Fixture"), nullptr, &dm);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  int job = StartJob(dc);
+  ASSERT_GT(job, 0);
+  clear_();
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_TRUE(PatBlt(dc, 0, 0, 8, 8, BLACKNESS));
+    ASSERT_GT(EndPage(dc), 0) << GetLastError();
+  }
+  EXPECT_STREQ(log_(),
+               "StartPage SendPage EnablePDEV CompletePDEV EnableSurface Nested(64) DisableSurface DisablePDEV "
+               "StartPage SendPage EnablePDEV CompletePDEV EnableSurface Nested(64) DisableSurface DisablePDEV ");
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+  ASSERT_TRUE(OpenPrinterW(W(u"Fixture"), &printer, &use));
+  BYTE info[1024];
+  DWORD needed = 0;
+  ASSERT_TRUE(GetJobW(printer, DWORD(job), 1, info, sizeof info, &needed)) << GetLastError();
+  EXPECT_EQ(reinterpret_cast<JOB_INFO_1W *>(info)->TotalPages, 2u);
+  ClosePrinter(printer);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+}
+
 TEST_F(PrinterDcTest, EscapesAbortsAndInformationContexts) {
   DEVMODEW dm = Devmode(false);
   HDC dc = CreateDCW(nullptr, reinterpret_cast<LPCWSTR>(u"Fixture"), nullptr, &dm);
