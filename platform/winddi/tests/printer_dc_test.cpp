@@ -185,7 +185,7 @@ TEST_F(PrinterDcTest, BandsReplayThePageShifted) {
 // does, in DrvSendPage); the spooler counts the pages.
 TEST_F(PrinterDcTest, DriversMakeDcsInsideTheirHooks) {
   DEVMODEW dm = Devmode(false);
-  dm.dmDeviceName[1] = static_cast<WCHAR>(0x5700);  // fourth byte 'W'
+  dm.dmDeviceName[1] = static_cast<WCHAR>('W');  // third byte 'W'
   HDC dc = CreateDCW(nullptr, reinterpret_cast<LPCWSTR>(u"Fixture"), nullptr, &dm);
   ASSERT_NE(dc, nullptr) << GetLastError();
   int job = StartJob(dc);
