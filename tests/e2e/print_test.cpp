@@ -466,7 +466,19 @@ TEST_F(PrintTest, AbortedAndCancelledJobsLeaveNoTemporaryFiles) {
   EXPECT_EQ(EndDoc(dc), SP_ERROR);
   ExpectNoTemporaryFiles();
   EXPECT_FALSE(fs::exists(root_.HostPath("Output/aborted.prn")));
+
   DeleteDC(dc);
+
+  // A DC deleted in the middle of a document aborts it.
+  dc = CreateDCW(C(u"WINSPOOL"), C(kFilePrinter), nullptr, &dm.dmPublic);
+  ASSERT_NE(dc, nullptr);
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  DrawMark(dc, 1);
+  ASSERT_GT(EndPage(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  ExpectNoTemporaryFiles();
+  EXPECT_FALSE(fs::exists(root_.HostPath("Output/aborted.prn")));
 }
 
 TEST_F(PrintTest, DefaultDevmodeResetAndPassthrough) {

@@ -211,6 +211,39 @@ TEST_F(PrinterDcTest, DriversMakeDcsInsideTheirHooks) {
   DeleteDC(dc);
 }
 
+// What the watermark code asks of a printer DC before it draws: fonts, metrics and transforms.
+TEST_F(PrinterDcTest, FontsAndMetricsOnAPrinterDc) {
+  HDC dc = CreateDCW(reinterpret_cast<LPCWSTR>(u"WINSPOOL"), reinterpret_cast<LPCWSTR>(u"Fixture"), nullptr, nullptr);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  int faces = 0;
+  EnumFontFamiliesW(
+      dc, reinterpret_cast<LPCWSTR>(u"Arial"),
+      [](const LOGFONTW *, const TEXTMETRICW *, DWORD, LPARAM count) -> int {
+        ++*reinterpret_cast<int *>(count);
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&faces));
+  EXPECT_GT(faces, 0);
+  ASSERT_NE(SaveDC(dc), 0);
+  EXPECT_TRUE(SetGraphicsMode(dc, GM_ADVANCED));
+  EXPECT_TRUE(ModifyWorldTransform(dc, nullptr, MWT_IDENTITY));
+  POINT pt{600, 300};
+  EXPECT_TRUE(DPtoLP(dc, &pt, 1));
+  EXPECT_EQ(pt.x, 600);
+  HFONT font = CreateFontW(-96, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<LPCWSTR>(u"Arial"));
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  EXPECT_TRUE(GetTextMetricsW(dc, &tm));
+  EXPECT_GE(tm.tmHeight, 96);
+  SIZE extent{};
+  EXPECT_TRUE(GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(u"WW"), 2, &extent));
+  EXPECT_GT(extent.cx, 96);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  EXPECT_TRUE(RestoreDC(dc, -1));
+  DeleteDC(dc);
+}
+
 TEST_F(PrinterDcTest, EscapesAbortsAndInformationContexts) {
   DEVMODEW dm = Devmode(false);
   HDC dc = CreateDCW(nullptr, reinterpret_cast<LPCWSTR>(u"Fixture"), nullptr, &dm);
