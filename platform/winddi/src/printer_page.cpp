@@ -78,6 +78,28 @@ std::shared_ptr<gdi::Surface> DeviceSource(const gdi::Surface &source, const gdi
                      ? (i ? colors.background : colors.foreground)
                      : gdi::PixelToColor(source, static_cast<uint32_t>(i));
   }
+  *rect = RECT{rect->left - r.left, rect->top - r.top, rect->right - r.left, rect->bottom - r.top};
+  // The common page images go row by row: 8-bit through a table of grays, 24/32-bit directly.
+  const bool plain32 = source.bitsPerPixel == 32 && !source.redMask && !source.greenMask && !source.blueMask;
+  if (gray && source.bitsPerPixel == 8) {
+    uint8_t grays[256];
+    for (size_t i = 0; i < 256; ++i) grays[i] = i < table.size() ? ddi::HalftoneGray(table[i]) : 0;
+    for (int y = 0; y < h; ++y) {
+      const uint8_t *in = source.Row(r.top + y) + r.left;
+      uint8_t *row = out->Row(y);
+      for (int x = 0; x < w; ++x) row[x] = grays[in[x]];
+    }
+    return out;
+  }
+  if (gray && (source.bitsPerPixel == 24 || plain32)) {
+    const int step = source.bitsPerPixel / 8;
+    for (int y = 0; y < h; ++y) {
+      const uint8_t *in = source.Row(r.top + y) + static_cast<ptrdiff_t>(r.left) * step;
+      uint8_t *row = out->Row(y);
+      for (int x = 0; x < w; ++x, in += step) row[x] = ddi::HalftoneGray(RGB(in[2], in[1], in[0]));
+    }
+    return out;
+  }
   std::vector<uint8_t> work(static_cast<size_t>(w) * gdi::WorkBytes(source.bitsPerPixel));
   for (int y = 0; y < h; ++y) {
     uint8_t *row = out->Row(y);
@@ -97,8 +119,7 @@ std::shared_ptr<gdi::Surface> DeviceSource(const gdi::Surface &source, const gdi
         uint32_t index = source.bitsPerPixel == 1 ? (work[x] ? 1u : 0u) : work[x];
         put(x, index < table.size() ? table[index] : 0);
       }
-    } else if (source.bitsPerPixel == 24 || (source.bitsPerPixel == 32 && !source.redMask && !source.greenMask &&
-                                             !source.blueMask)) {
+    } else if (source.bitsPerPixel == 24 || plain32) {
       const uint8_t *in = source.Row(r.top + y) + static_cast<ptrdiff_t>(r.left) * (source.bitsPerPixel / 8);
       int step = source.bitsPerPixel / 8;
       for (int x = 0; x < w; ++x, in += step) put(x, RGB(in[2], in[1], in[0]));
@@ -106,7 +127,6 @@ std::shared_ptr<gdi::Surface> DeviceSource(const gdi::Surface &source, const gdi
       for (int x = 0; x < w; ++x) put(x, gdi::PixelToColor(source, gdi::ReadPixel(source, r.left + x, r.top + y)));
     }
   }
-  *rect = RECT{rect->left - r.left, rect->top - r.top, rect->right - r.left, rect->bottom - r.top};
   return out;
 }
 
