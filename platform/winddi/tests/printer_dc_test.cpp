@@ -38,9 +38,19 @@ class PrinterDcTest : public ::testing::Test {
     info.pConfigFile = W(u"C:\\Install\\fixtureui.dll");
     info.pDefaultDataType = W(u"RAW");
     ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE *>(&info), APD_COPY_ALL_FILES)) << GetLastError();
+    // A local port writing to a file, for documents that name no output file.
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    HANDLE xcv = nullptr;
+    ASSERT_TRUE(OpenPrinterW(W(u",XcvMonitor Local Port"), &xcv, &admin));
+    const char16_t port[] = u"C:\\Output\\port.prn";
+    DWORD needed = 0, status = 0;
+    ASSERT_TRUE(XcvDataW(xcv, reinterpret_cast<LPCWSTR>(u"AddPort"), reinterpret_cast<BYTE *>(const_cast<char16_t *>(port)),
+                         sizeof port, nullptr, 0, &needed, &status));
+    ASSERT_EQ(status, static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(xcv);
     PRINTER_INFO_2W printer{};
     printer.pPrinterName = W(u"Fixture");
-    printer.pPortName = W(u"FILE:");
+    printer.pPortName = W(port);
     printer.pDriverName = W(u"Fixture Driver");
     printer.pPrintProcessor = W(u"WinPrint");
     printer.pDatatype = W(u"RAW");
@@ -264,9 +274,23 @@ TEST_F(PrinterDcTest, EscapesAbortsAndInformationContexts) {
   EXPECT_GT(AbortDoc(dc), 0);
   EXPECT_STREQ(log_(), "StartPage EndDoc(abort) ");
   EXPECT_FALSE(fs::exists(root_.HostPath("Output/job.prn")));
-  // The same DC runs a further document.
+  // The same DC runs a further document, here through the escapes of old applications.
+  clear_();
+  const char name[] = "Old";
+  ASSERT_GT(Escape(dc, STARTDOC, sizeof name - 1, name, nullptr), 0);
+  EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+  EXPECT_NE(std::string(log_()).find("StartPage SendPage StartPage SendPage EndDoc "), std::string::npos) << log_();
+  EXPECT_TRUE(fs::exists(root_.HostPath("Output/port.prn")));
+
+  // An abort procedure answering FALSE ends the job at the next page.
+  EXPECT_GT(SetAbortProc(dc, [](HDC, int) -> BOOL { return FALSE; }), 0);
   ASSERT_GT(StartJob(dc), 0);
-  EXPECT_GT(EndDoc(dc), 0);
+  clear_();
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_EQ(EndPage(dc), SP_APPABORT);
+  EXPECT_STREQ(log_(), "StartPage EndDoc(abort) ");
+  EXPECT_EQ(EndDoc(dc), SP_ERROR);
   DeleteDC(dc);
 
   HDC ic = CreateICW(reinterpret_cast<LPCWSTR>(u"WINSPOOL"), reinterpret_cast<LPCWSTR>(u"Fixture"), nullptr, nullptr);
