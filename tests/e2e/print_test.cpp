@@ -113,8 +113,32 @@ void DrawContent(HDC dc, Layer layer) {
     EXPECT_TRUE(StretchBlt(dc, 400, 2400, 64, 32, memory, 0, 0, 8, 4, SRCCOPY));
     EXPECT_TRUE(BitBlt(dc, 500, 2400, 8, 4, memory, 0, 0, SRCCOPY));
     SelectObject(memory, oldBitmap);
-    DeleteDC(memory);
     DeleteObject(mono);
+    // A premultiplied 32-bit ramp of alpha blended over a gray bar, stretched by 4; on the gray
+    // page its colours are the grays the printer DC makes of them.
+    HBRUSH bar = CreateSolidBrush(Ink(RGB(90, 90, 90), layer));
+    HGDIOBJ oldBar = SelectObject(dc, bar);
+    EXPECT_TRUE(PatBlt(dc, 600, 2600, 512, 40, PATCOPY));
+    SelectObject(dc, oldBar);
+    DeleteObject(bar);
+    BITMAPINFOHEADER alphaInfo{sizeof(BITMAPINFOHEADER), 128, -16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *alphaBits = nullptr;
+    HBITMAP alpha = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&alphaInfo), DIB_RGB_COLORS, &alphaBits,
+                                     nullptr, 0);
+    ASSERT_NE(alpha, nullptr);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 128; ++x) {
+        BYTE a = BYTE(x * 2), r = BYTE(250 * a / 255), g = BYTE(120 * a / 255), b = BYTE(10 * a / 255);
+        if (layer == Layer::kGray) r = g = b = HalftoneGray(RGB(r, g, b));
+        BYTE *px = static_cast<BYTE *>(alphaBits) + (y * 128 + x) * 4;
+        px[0] = b, px[1] = g, px[2] = r, px[3] = a;
+      }
+    SelectObject(memory, alpha);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    EXPECT_TRUE(AlphaBlend(dc, 600, 2590, 512, 64, memory, 0, 0, 128, 16, blend));
+    SelectObject(memory, oldBitmap);
+    DeleteDC(memory);
+    DeleteObject(alpha);
   }
   if (layer != Layer::kGray) {
     HFONT font = CreateFontW(-120, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, C(u"Arial"));

@@ -60,6 +60,12 @@ std::shared_ptr<gdi::Surface> PixelsOf(SURFOBJ *pso);
 // The palette entries of an engine palette as a colour table; false for a bad handle.
 bool PaletteColors(HPALETTE hpal, std::vector<RGBQUAD> *colors);
 
+// A colour translation for a source blitted to a device: |source| are the source's entries
+// (empty for direct colour), |dest| the device palette's. An indexed source gets an XO_TABLE of
+// the nearest device entry of each colour. The engine owns it until DeleteXlate.
+XLATEOBJ *CreateXlate(const std::vector<RGBQUAD> &source, const std::vector<RGBQUAD> &dest);
+void DeleteXlate(XLATEOBJ *pxlo);
+
 // A clip object over a region (surface coordinates); the engine owns it until DeleteClip.
 CLIPOBJ *CreateRegionClip(const gdi::Region &region);
 

@@ -48,6 +48,7 @@ static BOOL Blit(SURFOBJ *psoTrg, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATEOBJ *pxlo,
                  const COLORREF *key) {
   auto dest = PixelsOf(psoTrg);
   if (!dest) return Fail(ERROR_INVALID_PARAMETER);
+  UseDestinationPalette(dest.get(), pxlo);
   gdi::BlitRequest request;
   request.dest = dest.get();
   request.destRect = Normalized(destRect);
@@ -153,6 +154,7 @@ BOOL APIENTRY EngTransparentBlt(SURFOBJ *psoDst, SURFOBJ *psoSrc, CLIPOBJ *pco, 
 BOOL APIENTRY EngAlphaBlend(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclDest,
                             RECTL *prclSrc, BLENDOBJ *pBlendObj) {
   auto dest = winplat::ddi::PixelsOf(psoDest);
+  UseDestinationPalette(dest.get(), pxlo);
   auto source = Translated(winplat::ddi::PixelsOf(psoSrc), dest ? *dest : gdi::Surface{}, pxlo);
   if (!dest || !source || !prclDest || !prclSrc || !pBlendObj) return Fail(ERROR_INVALID_PARAMETER);
   gdi::Region clip = ClipRegion(pco, RECT{0, 0, dest->width, dest->height});
@@ -178,6 +180,7 @@ BOOL APIENTRY EngPlgBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMsk, CLIPO
                         COLORADJUSTMENT *pca, POINTL *pptlBrushOrg, POINTFIX *pptfx, RECTL *prcl, POINTL *pptl,
                         ULONG iMode) {
   auto dest = winplat::ddi::PixelsOf(psoTrg);
+  UseDestinationPalette(dest.get(), pxlo);
   auto source = dest ? Translated(winplat::ddi::PixelsOf(psoSrc), *dest, pxlo) : nullptr;
   if (!dest || !source || !pptfx || !prcl) return Fail(ERROR_INVALID_PARAMETER);
   RECT src = Normalized(*prcl);

@@ -16,6 +16,12 @@ std::unordered_set<EngPath *> &Paths() {
   static auto *table = new std::unordered_set<EngPath *>;
   return *table;
 }
+std::unordered_set<EngXlate *> &Xlates() {
+  static auto *table = new std::unordered_set<EngXlate *>;
+  return *table;
+}
+
+ULONG Packed(const RGBQUAD &q) { return (ULONG{q.rgbRed} << 16) | (ULONG{q.rgbGreen} << 8) | q.rgbBlue; }
 
 }  // namespace
 
@@ -27,6 +33,20 @@ EngBrush *BrushOf(BRUSHOBJ *pbo) {
 EngPath *PathOf(PATHOBJ *ppo) {
   auto *path = reinterpret_cast<EngPath *>(ppo);
   return Paths().count(path) ? path : nullptr;
+}
+
+EngXlate *XlateOf(XLATEOBJ *pxlo) {
+  auto *xlate = reinterpret_cast<EngXlate *>(pxlo);
+  return Xlates().count(xlate) ? xlate : nullptr;
+}
+
+void UseDestinationPalette(gdi::Surface *dest, XLATEOBJ *pxlo) {
+  if (!dest || !pxlo || dest->bitsPerPixel > 8) return;
+  std::lock_guard lock(EngineLock());
+  EngXlate *xlate = XlateOf(pxlo);
+  if (!xlate || xlate->destPalette.empty() || xlate->destPalette.size() > (size_t{1} << dest->bitsPerPixel)) return;
+  dest->palette.clear();
+  for (ULONG c : xlate->destPalette) dest->palette.push_back(RGBQUAD{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0});
 }
 
 void RegisterPath(EngPath *path) { Paths().insert(path); }
@@ -171,7 +191,47 @@ ULONG *APIENTRY XLATEOBJ_piVector(XLATEOBJ *pxlo) {
   return pxlo && (pxlo->flXlate & XO_TABLE) ? pxlo->pulXlate : nullptr;
 }
 
+// The palettes of GDI's translations; a translation the engine did not make has none.
 ULONG APIENTRY XLATEOBJ_cGetPalette(XLATEOBJ *pxlo, ULONG iPal, ULONG cPal, ULONG *pPal) {
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return 0;
+  std::lock_guard lock(EngineLock());
+  EngXlate *xlate = XlateOf(pxlo);
+  if (!xlate || (iPal != XO_SRCPALETTE && iPal != XO_DESTPALETTE)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
+  const std::vector<ULONG> &palette = iPal == XO_SRCPALETTE ? xlate->sourcePalette : xlate->destPalette;
+  if (!pPal) return static_cast<ULONG>(palette.size());
+  ULONG n = std::min<ULONG>(cPal, static_cast<ULONG>(palette.size()));
+  std::copy_n(palette.begin(), n, pPal);
+  return n;
 }
+
+namespace winplat::ddi {
+
+XLATEOBJ *CreateXlate(const std::vector<RGBQUAD> &source, const std::vector<RGBQUAD> &dest) {
+  auto *xlate = new EngXlate;
+  for (const RGBQUAD &q : source) xlate->sourcePalette.push_back(Packed(q));
+  for (const RGBQUAD &q : dest) xlate->destPalette.push_back(Packed(q));
+  xlate->xo.iSrcType = static_cast<USHORT>(source.empty() ? PAL_BGR : PAL_INDEXED);
+  xlate->xo.iDstType = static_cast<USHORT>(PAL_INDEXED);
+  if (!source.empty()) {
+    for (const RGBQUAD &q : source)
+      xlate->table.push_back(dest.empty() ? 0 : static_cast<ULONG>(gdi::NearestPaletteIndex(dest, RGB(q.rgbRed, q.rgbGreen, q.rgbBlue))));
+    xlate->xo.flXlate = XO_TABLE;
+    xlate->xo.cEntries = static_cast<ULONG>(xlate->table.size());
+    xlate->xo.pulXlate = xlate->table.data();
+  }
+  std::lock_guard lock(EngineLock());
+  Xlates().insert(xlate);
+  return &xlate->xo;
+}
+
+void DeleteXlate(XLATEOBJ *pxlo) {
+  std::lock_guard lock(EngineLock());
+  EngXlate *xlate = XlateOf(pxlo);
+  if (!xlate) return;
+  Xlates().erase(xlate);
+  delete xlate;
+}
+
+}  // namespace winplat::ddi

@@ -53,6 +53,15 @@ struct EngBrush {
   bool realizeTried = false;
 };
 
+// A colour translation GDI made for a call: the index table of an indexed source and the
+// palettes on both sides (0x00RRGGBB; the source's empty for direct colour).
+struct EngXlate {
+  XLATEOBJ xo{};  // first
+  std::vector<ULONG> table;
+  std::vector<ULONG> sourcePalette;
+  std::vector<ULONG> destPalette;
+};
+
 struct EngPath {
   PATHOBJ po{};  // first
   struct Figure {
@@ -78,6 +87,10 @@ EngPalette *FindPalette(HPALETTE hpal);
 EngClip *ClipOf(CLIPOBJ *pco);
 EngBrush *BrushOf(BRUSHOBJ *pbo);
 EngPath *PathOf(PATHOBJ *ppo);
+EngXlate *XlateOf(XLATEOBJ *pxlo);
+// An indexed destination takes the palette a translation says it has (a driver's own bitmap
+// knows none of its device's).
+void UseDestinationPalette(gdi::Surface *dest, XLATEOBJ *pxlo);
 void RegisterPath(EngPath *path);
 void UnregisterPath(EngPath *path);
 

@@ -31,29 +31,30 @@ struct CallObjects {
   BRUSHOBJ *brush = nullptr;
   HBITMAP source = nullptr;
   SURFOBJ *sourceSo = nullptr;
-  // Gray sources: entry i is the device's gray i, whatever palette the driver's own bitmap has.
-  XLATEOBJ xlate{};
-  ULONG identity[256];
+  // On a gray device the translation names the device's grays, whatever palette the driver's
+  // own bitmap has.
+  XLATEOBJ *xlate = nullptr;
   ~CallObjects() {
+    if (xlate) ddi::DeleteXlate(xlate);
     if (sourceSo) EngUnlockSurface(sourceSo);
     if (source) EngDeleteSurface(reinterpret_cast<HSURF>(source));
     if (brush) ddi::DeleteBrush(brush);
     if (clip) EngDeleteClip(clip);
   }
   // An engine bitmap over |pixels| (8-bit gray or 32-bit), given the device's palette.
-  bool WrapSource(const gdi::Surface &pixels, HDEV hdev) {
+  bool WrapSource(const gdi::Surface &pixels, HDEV hdev, bool gray) {
     SIZEL size{pixels.width, pixels.height};
     source = EngCreateBitmap(size, pixels.stride, pixels.bitsPerPixel == 8 ? BMF_8BPP : BMF_32BPP, BMF_TOPDOWN,
                              pixels.bits);
     if (!source || !EngAssociateSurface(reinterpret_cast<HSURF>(source), hdev, 0)) return false;
     sourceSo = EngLockSurface(reinterpret_cast<HSURF>(source));
-    if (pixels.bitsPerPixel == 8) {
-      for (ULONG i = 0; i < 256; ++i) identity[i] = i;
-      xlate = XLATEOBJ{0, XO_TABLE, PAL_INDEXED, PAL_INDEXED, 256, identity};
+    if (gray) {
+      std::vector<RGBQUAD> grays = gdi::GrayPalette(256);
+      xlate = ddi::CreateXlate(pixels.bitsPerPixel == 8 ? grays : std::vector<RGBQUAD>{}, grays);
     }
-    return sourceSo != nullptr;
+    return sourceSo != nullptr && (!gray || xlate);
   }
-  XLATEOBJ *Xlate() { return xlate.pulXlate ? &xlate : nullptr; }
+  XLATEOBJ *Xlate() { return xlate; }
 };
 
 // The part of |source| that |*rect| reaches, as the device takes it: gray values on a gray
@@ -216,7 +217,7 @@ bool PageRecorder::Blit(const gdi::DeviceBlitParams &p, const gdi::DrawColors &c
     CallObjects objects;
     objects.clip = ddi::CreateRegionClip(bandClip);
     if (!objects.clip) return false;
-    if (source && !objects.WrapSource(*source, DeviceOf(t.so))) return false;
+    if (source && !objects.WrapSource(*source, DeviceOf(t.so), gray)) return false;
     RECTL dest = Shifted(destRect, band);
     POINTL brushOrg{brushOrigin.x - band.origin.x, brushOrigin.y - band.origin.y};
     if (brush) {
@@ -309,18 +310,19 @@ bool PageRecorder::AlphaBlend(const RECT &destRect, const gdi::Surface &sourcePi
       px[3] = alpha;
     }
   sourceRect = RECT{sourceRect.left - r.left, sourceRect.top - r.top, sourceRect.right - r.left, sourceRect.bottom - r.top};
+  bool gray = gray_;
   Add([=](const PlayTarget &t, const Pdev::Band &band) -> bool {
     gdi::Region bandClip = BandClip(clip, band);
     if (bandClip.IsEmpty()) return true;
     CallObjects objects;
     objects.clip = ddi::CreateRegionClip(bandClip);
-    if (!objects.clip || !objects.WrapSource(*source, DeviceOf(t.so))) return false;
+    if (!objects.clip || !objects.WrapSource(*source, DeviceOf(t.so), gray)) return false;
     RECTL dest = Shifted(destRect, band);
     RECTL src{sourceRect.left, sourceRect.top, sourceRect.right, sourceRect.bottom};
     BLENDOBJ blendObj{blend};
     auto hook = t.Hooked<PFN_DrvAlphaBlend>(HOOK_ALPHABLEND, INDEX_DrvAlphaBlend);
-    return hook ? hook(t.so, objects.sourceSo, objects.clip, nullptr, &dest, &src, &blendObj)
-                : EngAlphaBlend(t.so, objects.sourceSo, objects.clip, nullptr, &dest, &src, &blendObj);
+    return hook ? hook(t.so, objects.sourceSo, objects.clip, objects.Xlate(), &dest, &src, &blendObj)
+                : EngAlphaBlend(t.so, objects.sourceSo, objects.clip, objects.Xlate(), &dest, &src, &blendObj);
   });
   return true;
 }

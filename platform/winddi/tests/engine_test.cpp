@@ -279,6 +279,38 @@ TEST(EngineDraw, BitBltPatCopyClippedAndSourceCopyTranslated) {
   EXPECT_EQ(page.At(0, 0), 10);
 }
 
+// GDI's translations name both palettes: a 32-bit colour drawn on a driver's own 8-bit bitmap,
+// which knows no device, lands on the gray the translation's destination palette gives it.
+TEST(EngineDraw, TranslationsCarryTheirPalettes) {
+  wintest::TestRoot root;
+  std::vector<RGBQUAD> grays(256), two{{0, 0, 0, 0}, {255, 255, 255, 0}};
+  for (int i = 0; i < 256; ++i) grays[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+  XLATEOBJ *mono = ddi::CreateXlate(two, grays);
+  ASSERT_NE(mono, nullptr);
+  EXPECT_EQ(mono->flXlate, static_cast<FLONG>(XO_TABLE));
+  EXPECT_EQ(XLATEOBJ_iXlate(mono, 1), 255u);
+  EXPECT_EQ(XLATEOBJ_cGetPalette(mono, XO_SRCPALETTE, 0, nullptr), 2u);
+  std::vector<ULONG> entries(256);
+  EXPECT_EQ(XLATEOBJ_cGetPalette(mono, XO_DESTPALETTE, 256, entries.data()), 256u);
+  EXPECT_EQ(entries[0x80], 0x808080u);
+  ddi::DeleteXlate(mono);
+  XLATEOBJ foreign{0, XO_TRIVIAL, 0, 0, 0, nullptr};
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(XLATEOBJ_cGetPalette(&foreign, XO_DESTPALETTE, 256, entries.data()), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+
+  Bitmap page(nullptr, 4, 1);
+  page.Fill(255);
+  Bitmap colour(nullptr, 4, 1, BMF_32BPP);
+  for (int x = 0; x < 4; ++x) static_cast<ULONG *>(colour.so->pvScan0)[x] = 0x606060;
+  XLATEOBJ *direct = ddi::CreateXlate({}, grays);
+  RECTL d{0, 0, 4, 1};
+  POINTL s{0, 0};
+  ASSERT_TRUE(EngCopyBits(page.so, colour.so, nullptr, direct, &d, &s));
+  EXPECT_EQ(page.At(2, 0), 0x60);
+  ddi::DeleteXlate(direct);
+}
+
 TEST(EngineDraw, SolidFillsOnEveryFormat) {
   wintest::TestRoot root;
   static const struct {
