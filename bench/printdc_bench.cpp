@@ -9,45 +9,21 @@
 #include <random>
 #include <vector>
 
+#include "driver_install.h"
 #include "windows.h"
-#include "winspool.h"
 #include "wintest/test_root.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-LPWSTR W(const char16_t *s) { return const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(s)); }
 LPCWSTR C(const char16_t *s) { return reinterpret_cast<LPCWSTR>(s); }
 
 // The driver and a printer on FILE: in a fresh machine root; false when the DLLs are not built.
 bool InstallPrinter(wintest::TestRoot &root) {
   std::error_code ec;
-  fs::create_directories(root.HostPath("Install"), ec);
   fs::create_directories(root.HostPath("Output"), ec);
-  fs::copy_file(wintest::BuildPath("stage/driver/zvr7T30DR.dll"), root.HostPath("Install/zvr7T30DR.dll"), ec);
-  if (ec) return false;
-  fs::copy_file(wintest::BuildPath("stage/driver/x64/zvr7T30ui.dll"), root.HostPath("Install/zvr7T30ui.dll"), ec);
-  if (ec) return false;
-  DRIVER_INFO_3W driver{};
-  driver.cVersion = 3;
-  driver.pName = W(u"Laser Driver");
-  driver.pEnvironment = W(u"Windows x64");
-  driver.pDriverPath = W(u"C:\\Install\\zvr7T30DR.dll");
-  driver.pDataFile = W(u"C:\\Install\\zvr7T30ui.dll");
-  driver.pConfigFile = W(u"C:\\Install\\zvr7T30ui.dll");
-  driver.pDefaultDataType = W(u"RAW");
-  if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE *>(&driver), APD_COPY_ALL_FILES)) return false;
-  PRINTER_INFO_2W printer{};
-  printer.pPrinterName = W(u"Laser");
-  printer.pPortName = W(u"FILE:");
-  printer.pDriverName = W(u"Laser Driver");
-  printer.pPrintProcessor = W(u"WinPrint");
-  printer.pDatatype = W(u"RAW");
-  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE *>(&printer));
-  if (!h) return false;
-  ClosePrinter(h);
-  return true;
+  return e2e::InstallDriver(root) && e2e::AddDriverPrinter(u"Laser", u"FILE:");
 }
 
 // A photo-like 8-bit gray image of the page's size with its gray colour table.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver_install.h"
 #include "drvdevmode.h"
 #include "host_tcp.h"
 #include "page_marks.h"
@@ -30,7 +31,7 @@ using rendertest::MarkOf;
 using rendertest::Toner;
 using winplat::ddi::HalftoneGray;
 
-LPWSTR W(const char16_t *s) { return const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(s)); }
+using e2e::W;
 LPCWSTR C(const char16_t *s) { return reinterpret_cast<LPCWSTR>(s); }
 
 constexpr const char16_t *kFilePrinter = u"Laser";
@@ -211,20 +212,9 @@ std::string Compare(const devsink::SinkPage &page, const std::vector<BYTE> &expe
 class PrintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(root_.HostPath("Install"));
     fs::create_directories(root_.HostPath("Output"));
-    fs::copy_file(wintest::BuildPath("stage/driver/zvr7T30DR.dll"), root_.HostPath("Install/zvr7T30DR.dll"));
-    fs::copy_file(wintest::BuildPath("stage/driver/x64/zvr7T30ui.dll"), root_.HostPath("Install/zvr7T30ui.dll"));
-    DRIVER_INFO_3W driver{};
-    driver.cVersion = 3;
-    driver.pName = W(u"Laser Driver");
-    driver.pEnvironment = W(u"Windows x64");
-    driver.pDriverPath = W(u"C:\\Install\\zvr7T30DR.dll");
-    driver.pDataFile = W(u"C:\\Install\\zvr7T30ui.dll");
-    driver.pConfigFile = W(u"C:\\Install\\zvr7T30ui.dll");
-    driver.pDefaultDataType = W(u"RAW");
-    ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE *>(&driver), APD_COPY_ALL_FILES)) << GetLastError();
-    InstallPrinter(kFilePrinter, u"FILE:");
+    ASSERT_TRUE(e2e::InstallDriver(root_)) << GetLastError();
+    ASSERT_TRUE(e2e::AddDriverPrinter(kFilePrinter, u"FILE:")) << GetLastError();
     // The simulated device listens on a loopback port of its own; the printer's standard TCP/IP
     // port points at it.
     listener_ = devsink::ListenLoopback(0, &devicePort_);
@@ -245,22 +235,10 @@ class PrintTest : public ::testing::Test {
     ASSERT_TRUE(XcvDataW(xcv, C(u"AddPort"), reinterpret_cast<BYTE *>(&data), sizeof data, out, sizeof out, &needed, &status));
     ASSERT_EQ(status, static_cast<DWORD>(ERROR_SUCCESS));
     ClosePrinter(xcv);
-    InstallPrinter(kNetPrinter, u"IP_127.0.0.1");
+    ASSERT_TRUE(e2e::AddDriverPrinter(kNetPrinter, u"IP_127.0.0.1")) << GetLastError();
   }
   void TearDown() override {
     if (listener_ >= 0) devsink::CloseListener(listener_);
-  }
-
-  void InstallPrinter(const char16_t *name, const char16_t *port) {
-    PRINTER_INFO_2W printer{};
-    printer.pPrinterName = W(name);
-    printer.pPortName = W(port);
-    printer.pDriverName = W(u"Laser Driver");
-    printer.pPrintProcessor = W(u"WinPrint");
-    printer.pDatatype = W(u"RAW");
-    HANDLE h = ::AddPrinterW(nullptr, 2, reinterpret_cast<BYTE *>(&printer));
-    ASSERT_NE(h, nullptr) << GetLastError();
-    ClosePrinter(h);
   }
 
   // The printer's default DEVMODE from the user-interface DLL, on the small custom paper of
