@@ -3,6 +3,7 @@
 #pragma once
 
 #include "objbase.h"
+#include "shobjidl.h"
 #include "shtypes.h"
 #include "windef.h"
 #include "winerror.h"
@@ -107,6 +108,16 @@ WINBASEAPI BOOL WINAPI ILRemoveLastID(PUIDLIST_RELATIVE pidl);
 WINBASEAPI BOOL WINAPI ILIsEqual(PCIDLIST_ABSOLUTE pidl1, PCIDLIST_ABSOLUTE pidl2);
 // Same as SHParseDisplayName on the path; NULL when it fails.
 WINBASEAPI PIDLIST_ABSOLUTE WINAPI ILCreateFromPathW(LPCWSTR pszPath);
+
+// The desktop folder: its ParseDisplayName gives the same item lists as SHParseDisplayName.
+WINBASEAPI HRESULT WINAPI SHGetDesktopFolder(IShellFolder **ppshf);
+// Opens |pidlFolder| with the items of |apidl| (full item lists, or items of the folder) selected.
+// Tests see the request (see winplat/shell_requests.h); otherwise the folder is opened as
+// ShellExecuteW opens a folder.
+WINBASEAPI HRESULT WINAPI SHOpenFolderAndSelectItems(PCIDLIST_ABSOLUTE pidlFolder, UINT cidl,
+                                                     PCUITEMID_CHILD_ARRAY apidl, DWORD dwFlags);
+#define OFASI_EDIT 0x0001
+#define OFASI_OPENDESKTOP 0x0002
 
 #define SHGetPathFromIDList SHGetPathFromIDListW
 #define ILCreateFromPath ILCreateFromPathW

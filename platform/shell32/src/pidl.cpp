@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "errhandlingapi.h"
+#include "little_endian.h"
 #include "fileapi.h"
 #include "pidl_private.h"
 #include "timezoneapi.h"
@@ -11,6 +12,8 @@
 namespace shellns {
 namespace {
 
+using namespace shellbytes;
+
 constexpr BYTE kComputerItem = 0x1F;
 constexpr BYTE kDriveItem = 0x2F;
 constexpr BYTE kFolderItem = 0x31;
@@ -18,26 +21,6 @@ constexpr BYTE kFileItem = 0x32;
 constexpr BYTE kUnicodeNameFlag = 0x04;
 constexpr uint32_t kFileExtensionSignature = 0xBEEF0004;
 constexpr USHORT kDriveItemSize = 25;
-
-void Put16(std::vector<BYTE> &out, uint32_t v) {
-  out.push_back(static_cast<BYTE>(v));
-  out.push_back(static_cast<BYTE>(v >> 8));
-}
-void Put32(std::vector<BYTE> &out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-void Set16(std::vector<BYTE> &out, size_t at, uint32_t v) {
-  out[at] = static_cast<BYTE>(v);
-  out[at + 1] = static_cast<BYTE>(v >> 8);
-}
-uint32_t Get16(const BYTE *p) { return p[0] | (uint32_t(p[1]) << 8); }
-uint32_t Get32(const BYTE *p) { return Get16(p) | (Get16(p + 2) << 16); }
-
-void PutWide(std::vector<BYTE> &out, const wstring &s) {
-  for (WCHAR c : s) Put16(out, c);
-  Put16(out, 0);
-}
 
 // FAT date in the low word, time in the high word; 0 when the time cannot be converted.
 uint32_t FatDateTime(const FILETIME &time) {
@@ -150,6 +133,20 @@ bool IsPlainName(const wstring &name) {
 
 }  // namespace
 
+bool FindEntry(const wstring &path, WIN32_FIND_DATAW *data) {
+  *data = WIN32_FIND_DATAW{};
+  if (path.size() == 3 && path[1] == u':') {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    data->dwFileAttributes = attributes;
+    return true;
+  }
+  HANDLE find = FindFirstFileW(path.c_str(), data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
 LPITEMIDLIST AllocIdList(const std::vector<BYTE> &bytes) {
   BYTE *block = static_cast<BYTE *>(CoTaskMemAlloc(bytes.size() + 2));
   if (!block) return nullptr;
@@ -184,10 +181,8 @@ HRESULT IdListFromPath(const wstring &path, LPITEMIDLIST *pidl, SFGAOF *attribut
     size_t sep = full.find(u'\\', at);
     if (sep == wstring::npos) sep = full.size();
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(full.substr(0, sep).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    if (!FindEntry(full.substr(0, sep), &data))
       return HRESULT_FROM_WIN32(sep == full.size() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    FindClose(find);
     const bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     if (!folder && sep != full.size()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     AppendFileItem(bytes, data);
@@ -229,6 +224,7 @@ IdListKind ReadIdList(LPCITEMIDLIST pidl, wstring *path) {
 }  // namespace shellns
 
 using namespace shellns;
+using shellbytes::Get16;
 
 UINT WINAPI ILGetSize(PCUIDLIST_RELATIVE pidl) {
   if (!pidl) return 0;

@@ -28,3 +28,8 @@ enum class IdListKind { kInvalid, kDesktop, kComputer, kPath };
 IdListKind ReadIdList(LPCITEMIDLIST pidl, wstring *path);
 
 }  // namespace shellns
+
+namespace shellns {
+// The directory entry of an existing file or folder (a drive root gets only its attributes).
+bool FindEntry(const wstring &path, WIN32_FIND_DATAW *data);
+}  // namespace shellns
