@@ -210,6 +210,7 @@ IdListKind ReadIdList(LPCITEMIDLIST pidl, wstring *path) {
   wstring result = {letter, u':', u'\\'};
   item += kDriveItemSize;
   for (size_t size; (size = Get16(item)) != 0; item += size) {
+    if (size < 16) return IdListKind::kInvalid;
     const BYTE type = item[2] & ~kUnicodeNameFlag;
     wstring name;
     if ((type != kFolderItem && type != kFileItem) || !FileItemName(item, size, &name) || !IsPlainName(name))
