@@ -269,6 +269,48 @@ TEST_F(ShellLinkTest, MalformedFilesAreRefusedAndLeaveTheLinkAsItWas) {
   link->Release();
 }
 
+// A file as another writer may make it: ANSI strings, link information without Unicode paths and a
+// path suffix, no item list, and extra-data blocks before the end.
+TEST_F(ShellLinkTest, LoadsAnsiFilesWithExtraData) {
+  std::vector<uint8_t> b;
+  auto u16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  auto text = [&](const std::string &s) { b.insert(b.end(), s.begin(), s.end()); };
+  u32(0x4C);
+  b.insert(b.end(), {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46});
+  u32(0x2 | 0x4 | 0x20);  // HasLinkInfo, HasName, HasArguments; not IsUnicode
+  u32(FILE_ATTRIBUTE_ARCHIVE);
+  b.resize(0x3C, 0);
+  u32(3);  // SW_SHOWMAXIMIZED
+  b.resize(0x4C, 0);
+  const size_t info = b.size();
+  const std::string base = "C:\\Program Files\\", suffix = "Vendor\\Scan App.exe";
+  u32(0), u32(0x1C), u32(1), u32(0x1C), u32(0x1C + 0x11), u32(0), u32(0x1C + 0x11 + uint32_t(base.size()) + 1);
+  u32(0x11), u32(3), u32(0x1234), u32(0x10), b.push_back(0);
+  text(base), b.push_back(0), text(suffix), b.push_back(0);
+  b[info] = uint8_t(b.size() - info);
+  u16(8), text("Scan \xe9t\xe9");  // "Scan été" in Windows-1252
+  u16(3), text("/x1");
+  u32(12), u32(0xA0000003), u32(0);  // an extra-data block of another kind
+  u32(0);
+  std::ofstream(root_.HostPath("ansi.lnk"), std::ios::binary).write(reinterpret_cast<const char *>(b.data()),
+                                                                   static_cast<std::streamsize>(b.size()));
+
+  IShellLinkW *link = NewLink();
+  ASSERT_EQ(S_OK, Load(link, u"C:\\ansi.lnk"));
+  WCHAR value[MAX_PATH];
+  EXPECT_EQ(S_OK, link->GetPath(value, MAX_PATH, nullptr, 0));
+  EXPECT_EQ(std::u16string(u"C:\\Program Files\\Vendor\\Scan App.exe"), value);
+  EXPECT_EQ(S_OK, link->GetDescription(value, MAX_PATH));
+  EXPECT_EQ(std::u16string(u"Scan \u00e9t\u00e9"), value);
+  EXPECT_EQ(S_OK, link->GetArguments(value, MAX_PATH));
+  EXPECT_EQ(std::u16string(u"/x1"), value);
+  int show = 0;
+  EXPECT_EQ(S_OK, link->GetShowCmd(&show));
+  EXPECT_EQ(SW_SHOWMAXIMIZED, show);
+  link->Release();
+}
+
 TEST_F(ShellLinkTest, ObjectsCountTheirReferences) {
   IShellLinkW *link = NewLink();
   ASSERT_NE(nullptr, link);
