@@ -1,6 +1,10 @@
-// Shell folders: SHGetFolderPathW, SHGetSpecialFolderPathW and the CSIDLs.
+// Shell folders (SHGetFolderPathW, SHGetSpecialFolderPathW, the CSIDLs) and the shell namespace's
+// item lists.
 #pragma once
 
+#include "objbase.h"
+#include "shobjidl.h"
+#include "shtypes.h"
 #include "windef.h"
 #include "winerror.h"
 #include "winnt.h"
@@ -9,6 +13,9 @@
 #define CSIDL_PROGRAMS 0x0002
 #define CSIDL_PERSONAL 0x0005
 #define CSIDL_MYDOCUMENTS CSIDL_PERSONAL
+#define CSIDL_INTERNET 0x0001
+#define CSIDL_CONTROLS 0x0003
+#define CSIDL_PRINTERS 0x0004
 #define CSIDL_FAVORITES 0x0006
 #define CSIDL_STARTUP 0x0007
 #define CSIDL_RECENT 0x0008
@@ -16,7 +23,10 @@
 #define CSIDL_STARTMENU 0x000b
 #define CSIDL_MYMUSIC 0x000d
 #define CSIDL_MYVIDEO 0x000e
+#define CSIDL_BITBUCKET 0x000a
 #define CSIDL_DESKTOPDIRECTORY 0x0010
+#define CSIDL_DRIVES 0x0011
+#define CSIDL_NETWORK 0x0012
 #define CSIDL_FONTS 0x0014
 #define CSIDL_TEMPLATES 0x0015
 #define CSIDL_COMMON_STARTMENU 0x0016
@@ -66,3 +76,48 @@ WINBASEAPI int WINAPI SHCreateDirectoryExW(HWND hwnd, LPCWSTR pszPath, const SEC
 #define SHGetFolderPath SHGetFolderPathW
 #define SHGetSpecialFolderPath SHGetSpecialFolderPathW
 #define SHCreateDirectoryEx SHCreateDirectoryExW
+
+// Item lists of the shell namespace. A file-system item list is the computer, the drive and one
+// item per folder or file below it; every list is one CoTaskMemAlloc block.
+
+// Item list of an existing file or folder given by its full path ("C:\\a\\b.txt"), or of the
+// computer ("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"); "" is the desktop (the empty list).
+// E_INVALIDARG for a null argument or a relative path, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
+// or (ERROR_PATH_NOT_FOUND) for a missing one. |psfgaoOut| gets the SFGAO_* of |sfgaoIn| that hold.
+WINBASEAPI HRESULT WINAPI SHParseDisplayName(LPCWSTR pszName, IBindCtx *pbc, PIDLIST_ABSOLUTE *ppidl, SFGAOF sfgaoIn,
+                                             SFGAOF *psfgaoOut);
+// The file-system path of an item list (|pszPath| holds MAX_PATH characters; the desktop gives the
+// desktop folder). FALSE with an empty |pszPath| for a list that is not a file-system item.
+WINBASEAPI BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath);
+WINBASEAPI BOOL WINAPI SHGetPathFromIDListA(PCIDLIST_ABSOLUTE pidl, LPSTR pszPath);
+// CSIDL_DESKTOP is the empty list, CSIDL_DRIVES the computer, the others their folder's path
+// (E_FAIL when that folder is missing, E_INVALIDARG for a CSIDL this shell has no folder for).
+WINBASEAPI HRESULT WINAPI SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_ABSOLUTE *ppidl);
+WINBASEAPI HRESULT WINAPI SHGetFolderLocation(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags,
+                                              PIDLIST_ABSOLUTE *ppidl);
+WINBASEAPI HRESULT WINAPI SHGetMalloc(LPMALLOC *ppMalloc);
+
+WINBASEAPI void WINAPI ILFree(PIDLIST_RELATIVE pidl);
+WINBASEAPI PIDLIST_RELATIVE WINAPI ILClone(PCUIDLIST_RELATIVE pidl);
+WINBASEAPI PIDLIST_ABSOLUTE WINAPI ILCombine(PCIDLIST_ABSOLUTE pidl1, PCUIDLIST_RELATIVE pidl2);
+// Size in bytes with the terminating cb; 0 for NULL.
+WINBASEAPI UINT WINAPI ILGetSize(PCUIDLIST_RELATIVE pidl);
+WINBASEAPI PUIDLIST_RELATIVE WINAPI ILGetNext(PCUIDLIST_RELATIVE pidl);
+WINBASEAPI PUIDLIST_RELATIVE WINAPI ILFindLastID(PCUIDLIST_RELATIVE pidl);
+WINBASEAPI BOOL WINAPI ILRemoveLastID(PUIDLIST_RELATIVE pidl);
+WINBASEAPI BOOL WINAPI ILIsEqual(PCIDLIST_ABSOLUTE pidl1, PCIDLIST_ABSOLUTE pidl2);
+// Same as SHParseDisplayName on the path; NULL when it fails.
+WINBASEAPI PIDLIST_ABSOLUTE WINAPI ILCreateFromPathW(LPCWSTR pszPath);
+
+// The desktop folder: its ParseDisplayName gives the same item lists as SHParseDisplayName.
+WINBASEAPI HRESULT WINAPI SHGetDesktopFolder(IShellFolder **ppshf);
+// Opens |pidlFolder| with the items of |apidl| (full item lists, or items of the folder) selected.
+// Tests see the request (see winplat/shell_requests.h); otherwise the folder is opened as
+// ShellExecuteW opens a folder.
+WINBASEAPI HRESULT WINAPI SHOpenFolderAndSelectItems(PCIDLIST_ABSOLUTE pidlFolder, UINT cidl,
+                                                     PCUITEMID_CHILD_ARRAY apidl, DWORD dwFlags);
+#define OFASI_EDIT 0x0001
+#define OFASI_OPENDESKTOP 0x0002
+
+#define SHGetPathFromIDList SHGetPathFromIDListW
+#define ILCreateFromPath ILCreateFromPathW

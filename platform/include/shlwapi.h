@@ -4,6 +4,7 @@
 #include "windef.h"
 #include "winerror.h"
 #include "winnt.h"
+#include "shtypes.h"
 
 // Buffers of the path helpers hold MAX_PATH characters.
 WINBASEAPI BOOL WINAPI PathFileExistsW(LPCWSTR pszPath);
@@ -23,3 +24,6 @@ WINBASEAPI LPWSTR WINAPI PathAddBackslashW(LPWSTR pszPath);
 #define PathIsDirectoryEmpty PathIsDirectoryEmptyW
 #define PathAppend PathAppendW
 #define PathAddBackslash PathAddBackslashW
+
+// Copies the text of a STRRET into |pszBuf| (truncated to |cchBuf|) and frees a STRRET_WSTR's string.
+WINBASEAPI HRESULT WINAPI StrRetToBufW(STRRET *pstr, PCUITEMID_CHILD pidl, LPWSTR pszBuf, UINT cchBuf);
