@@ -175,6 +175,13 @@ bool Fetch(MessageQueue &q, MSG *msg, HWND filter, UINT first, UINT last, UINT f
 bool Retrieve(MSG *msg, HWND filter, UINT first, UINT last, UINT flags, bool wait) {
   MessageQueue &q = CurrentQueue();
   for (;;) {
+    // Timers and painting pending before the pass and still pending after it did not match the
+    // filter; whatever fell due during the pass (a timer crossing its due time) was not looked at.
+    DWORD pendingBefore;
+    {
+      std::lock_guard<std::mutex> lock(q.lock);
+      pendingBefore = StatusLocked(q, ClockNow()) & (QS_TIMER | QS_PAINT);
+    }
     if (Fetch(q, msg, filter, first, last, flags)) {
       {
         UserGuard lock(UserLock());
@@ -190,7 +197,7 @@ bool Retrieve(MSG *msg, HWND filter, UINT first, UINT last, UINT flags, bool wai
     DWORD unmatched;
     {
       std::lock_guard<std::mutex> lock(q.lock);
-      unmatched = StatusLocked(q, ClockNow()) & (QS_TIMER | QS_PAINT);
+      unmatched = StatusLocked(q, ClockNow()) & pendingBefore;
     }
     WaitForQueue(q, QS_ALLINPUT, unmatched, std::chrono::steady_clock::time_point::max());
   }

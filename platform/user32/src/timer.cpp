@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <queue>
 #include <thread>
 
 #include "user_private.h"
@@ -36,7 +38,8 @@ std::vector<TIMERPROC> &Procs() {
 
 std::atomic<UINT_PTR> g_nextThreadTimerId{0x7FFF};
 
-// Sleeps until the earliest real-time due time it was told of, then wakes the waiting threads.
+// Sleeps until each real-time due time it was told of, then wakes the waiting threads. Every due
+// time is kept: a later one told while an earlier one is pending must still wake them.
 class Waker {
  public:
   void Schedule(uint64_t due) {
@@ -45,26 +48,25 @@ class Waker {
       started_ = true;
       std::thread([this] { Run(); }).detach();
     }
-    if (due < next_) {
-      next_ = due;
-      cv_.notify_one();
-    }
+    bool earliest = dues_.empty() || due < dues_.top();
+    dues_.push(due);
+    if (earliest) cv_.notify_one();
   }
 
  private:
   void Run() {
     std::unique_lock<std::mutex> lock(lock_);
     for (;;) {
-      if (next_ == UINT64_MAX) {
+      if (dues_.empty()) {
         cv_.wait(lock);
         continue;
       }
       uint64_t now = RealNow();
-      if (now < next_) {
-        cv_.wait_for(lock, std::chrono::milliseconds(next_ - now));
+      if (now < dues_.top()) {
+        cv_.wait_for(lock, std::chrono::milliseconds(dues_.top() - now));
         continue;
       }
-      next_ = UINT64_MAX;
+      while (!dues_.empty() && dues_.top() <= now) dues_.pop();
       lock.unlock();
       WakeWaiters();
       lock.lock();
@@ -72,7 +74,7 @@ class Waker {
   }
   std::mutex lock_;
   std::condition_variable cv_;
-  uint64_t next_ = UINT64_MAX;
+  std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<uint64_t>> dues_;
   bool started_ = false;
 };
 

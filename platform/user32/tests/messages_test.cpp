@@ -218,6 +218,27 @@ TEST_F(MessageTest, TimersRunOnTheTestClock) {
   EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
 }
 
+// On the real clock: a later timer still wakes a waiting thread after an earlier one was killed.
+TEST_F(MessageTest, EveryRealTimeTimerWakesTheWaitingThread) {
+  HANDLE t = CreateThread(
+      nullptr, 0, [](LPVOID) -> DWORD {
+        UINT_PTR early = SetTimer(nullptr, 0, 20, nullptr);
+        UINT_PTR late = SetTimer(nullptr, 0, 80, nullptr);
+        MSG m;
+        if (GetMessageW(&m, nullptr, 0, 0) <= 0 || m.message != WM_TIMER || m.wParam != early) return 1;
+        KillTimer(nullptr, early);
+        if (GetMessageW(&m, nullptr, 0, 0) <= 0 || m.message != WM_TIMER || m.wParam != late) return 2;
+        KillTimer(nullptr, late);
+        return 0;
+      },
+      nullptr, 0, nullptr);
+  ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(t, 10000)) << "the later timer never came";
+  DWORD code = 99;
+  GetExitCodeThread(t, &code);
+  CloseHandle(t);
+  EXPECT_EQ(0u, code);
+}
+
 TEST_F(MessageTest, MsgWaitWakesForQueuedMessages) {
   HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   MSG m;
