@@ -36,6 +36,9 @@ function(win_platform_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform/include
                              PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  # Like the system's own DLLs, a platform library stays loaded once a module brought it in:
+  # freeing that module leaves it and its process-wide registries in place.
+  target_link_options(${name} PRIVATE -Wl,-z,nodelete)
   win_warnings(${name})
   target_link_libraries(win_platform INTERFACE ${name})
 endfunction()
