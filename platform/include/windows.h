@@ -32,3 +32,4 @@
 #include "wingdi_raster.h"
 #include "wingdi_text.h"
 #include "winspool.h"
+#include "commdlg.h"
