@@ -121,3 +121,58 @@ WINBASEAPI HRESULT WINAPI SHOpenFolderAndSelectItems(PCIDLIST_ABSOLUTE pidlFolde
 
 #define SHGetPathFromIDList SHGetPathFromIDListW
 #define ILCreateFromPath ILCreateFromPathW
+
+// The folder browser.
+typedef int(CALLBACK *BFFCALLBACK)(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
+typedef struct _browseinfoW {
+  HWND hwndOwner;
+  PCIDLIST_ABSOLUTE pidlRoot;  // NULL: the computer and everything on it
+  LPWSTR pszDisplayName;       // MAX_PATH characters: the chosen folder's name
+  LPCWSTR lpszTitle;           // the text above the folders
+  UINT ulFlags;
+  BFFCALLBACK lpfn;
+  LPARAM lParam;
+  int iImage;
+} BROWSEINFOW, *PBROWSEINFOW, *LPBROWSEINFOW;
+static_assert(sizeof(void *) != 8 || sizeof(BROWSEINFOW) == 64, "BROWSEINFOW layout");
+
+#define BIF_RETURNONLYFSDIRS 0x00000001
+#define BIF_DONTGOBELOWDOMAIN 0x00000002
+#define BIF_STATUSTEXT 0x00000004
+#define BIF_RETURNFSANCESTORS 0x00000008
+#define BIF_EDITBOX 0x00000010
+#define BIF_VALIDATE 0x00000020
+#define BIF_NEWDIALOGSTYLE 0x00000040
+#define BIF_USENEWUI (BIF_NEWDIALOGSTYLE | BIF_EDITBOX)
+#define BIF_BROWSEINCLUDEURLS 0x00000080
+#define BIF_UAHINT 0x00000100
+#define BIF_NONEWFOLDERBUTTON 0x00000200
+#define BIF_NOTRANSLATETARGETS 0x00000400
+#define BIF_BROWSEFORCOMPUTER 0x00001000
+#define BIF_BROWSEFORPRINTER 0x00002000
+#define BIF_BROWSEINCLUDEFILES 0x00004000
+#define BIF_SHAREABLE 0x00008000
+
+// To the callback.
+#define BFFM_INITIALIZED 1
+#define BFFM_SELCHANGED 2  // lParam: the selected folder's item list
+#define BFFM_VALIDATEFAILEDA 3
+#define BFFM_VALIDATEFAILEDW 4  // lParam: the edit's text; return 0 to end the browser, else it stays
+// From the callback to the browser window.
+#define BFFM_SETSTATUSTEXTA (WM_USER + 100)
+#define BFFM_ENABLEOK (WM_USER + 101)        // lParam: TRUE/FALSE
+#define BFFM_SETSELECTIONA (WM_USER + 102)
+#define BFFM_SETSELECTIONW (WM_USER + 103)   // wParam TRUE: lParam is a path, FALSE: an item list
+#define BFFM_SETSTATUSTEXTW (WM_USER + 104)
+#define BFFM_SETOKTEXT (WM_USER + 105)       // lParam: the OK button's text
+#define BFFM_SETEXPANDED (WM_USER + 106)
+
+// A modal dialog: the text above, the selected folder, a list of the folders in view (with ".."
+// to go up, a double click to go in) and, as the flags ask, an edit box for the folder's name, a
+// status line and a "Make New Folder" button. The item list of the folder chosen (CoTaskMemFree
+// or ILFree it), NULL when cancelled. There is no network neighbourhood here, so
+// BIF_BROWSEFORCOMPUTER and BIF_DONTGOBELOWDOMAIN change nothing.
+WINBASEAPI PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi);
+#define SHBrowseForFolder SHBrowseForFolderW
+#define BROWSEINFO BROWSEINFOW
+#define LPBROWSEINFO LPBROWSEINFOW
