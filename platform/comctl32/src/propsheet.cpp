@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "propsheet_private.h"
+#include "winplat/user.h"
 
 namespace comctl {
 namespace {
@@ -407,21 +408,9 @@ INT_PTR CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // The sheet's own template: an empty modal frame, sized when the pages are known.
 std::vector<WORD> SheetTemplate(const PROPSHEETHEADERW &h, const std::u16string &caption) {
-  std::vector<WORD> t(sizeof(DLGTEMPLATE) / 2, 0);
-  DLGTEMPLATE dt = {};
-  dt.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK | DS_CENTER;
-  dt.dwExtendedStyle = WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME | ((h.dwFlags & PSH_NOCONTEXTHELP) ? 0 : WS_EX_CONTEXTHELP);
-  dt.cx = 100;
-  dt.cy = 50;
-  std::memcpy(t.data(), &dt, sizeof(dt));
-  t.push_back(0);  // no menu
-  t.push_back(0);  // the dialog class
-  for (char16_t c : caption) t.push_back(c);
-  t.push_back(0);
-  t.push_back(8);
-  for (char16_t c : std::u16string(u"MS Shell Dlg")) t.push_back(c);
-  t.push_back(0);
-  return t;
+  return winplat::user::EmptyDialogTemplate(
+      WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK | DS_CENTER,
+      WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME | ((h.dwFlags & PSH_NOCONTEXTHELP) ? 0 : WS_EX_CONTEXTHELP), caption);
 }
 
 }  // namespace

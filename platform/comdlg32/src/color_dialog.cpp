@@ -160,11 +160,7 @@ void EditsChanged(ColorDialog &d) {
 }
 
 winplat::CommonDialogShown Describe(ColorDialog &d) {
-  winplat::CommonDialogShown shown{winplat::CommonDialogKind::kColor};
-  shown.dialog = d.hwnd;
-  shown.owner = d.cc->hwndOwner;
-  shown.caption = WindowText(d.hwnd);
-  shown.flags = d.cc->Flags;
+  winplat::CommonDialogShown shown = Shown(winplat::CommonDialogKind::kColor, d.hwnd, d.cc->hwndOwner, d.cc->Flags);
   shown.color = d.current;
   shown.customColors.assign(d.custom.begin(), d.custom.end());
   return shown;

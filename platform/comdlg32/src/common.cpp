@@ -1,9 +1,9 @@
 // What the common dialogs share: CommDlgExtendedError, the process's answer handler, and dialogs
 // built in code.
-#include <cstring>
 #include <mutex>
 
 #include "comdlg_private.h"
+#include "winplat/user.h"
 
 namespace comdlg {
 namespace {
@@ -25,21 +25,8 @@ void SetError(DWORD code) { t_error = code; }
 namespace winplat::dialogkit {
 
 std::vector<WORD> EmptyDialogTemplate(const std::u16string &caption) {
-  DLGTEMPLATE dt = {};
-  dt.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK;
-  dt.dwExtendedStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-  dt.cx = 100;
-  dt.cy = 50;
-  std::vector<WORD> t(sizeof(DLGTEMPLATE) / 2, 0);
-  std::memcpy(t.data(), &dt, sizeof(dt));
-  t.push_back(0);  // no menu
-  t.push_back(0);  // the dialog class
-  for (char16_t c : caption) t.push_back(c);
-  t.push_back(0);
-  t.push_back(8);
-  for (char16_t c : std::u16string(u"MS Shell Dlg")) t.push_back(c);
-  t.push_back(0);
-  return t;
+  return user::EmptyDialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK,
+                                   WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, caption);
 }
 
 HWND AddControl(HWND dialog, LPCWSTR cls, LPCWSTR text, DWORD style, int id, int x, int y, int cx, int cy,
@@ -60,6 +47,15 @@ void SizeDialog(HWND dialog, int cx, int cy) {
   if (owner && IsWindowVisible(owner)) GetWindowRect(owner, &area);
   int x = area.left + (area.right - area.left - w) / 2, y = area.top + (area.bottom - area.top - h) / 2;
   SetWindowPos(dialog, nullptr, x < 0 ? 0 : x, y < 0 ? 0 : y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+CommonDialogShown Shown(CommonDialogKind kind, HWND dialog, HWND owner, DWORD flags) {
+  CommonDialogShown shown{kind};
+  shown.dialog = dialog;
+  shown.owner = owner;
+  shown.caption = WindowText(dialog);
+  shown.flags = flags;
+  return shown;
 }
 
 std::u16string WindowText(HWND hwnd) {

@@ -200,11 +200,8 @@ void Layout(FileDialog &d) {
 }
 
 winplat::CommonDialogShown Describe(FileDialog &d) {
-  winplat::CommonDialogShown shown{d.save ? winplat::CommonDialogKind::kSaveFile : winplat::CommonDialogKind::kOpenFile};
-  shown.dialog = d.hwnd;
-  shown.owner = d.ofn->hwndOwner;
-  shown.caption = WindowText(d.hwnd);
-  shown.flags = d.ofn->Flags;
+  winplat::CommonDialogShown shown = Shown(d.save ? winplat::CommonDialogKind::kSaveFile : winplat::CommonDialogKind::kOpenFile,
+                                           d.hwnd, d.ofn->hwndOwner, d.ofn->Flags);
   shown.folder = d.folder;
   shown.fileName = WindowText(GetDlgItem(d.hwnd, edt1));
   shown.filters = d.filters;

@@ -43,6 +43,9 @@ std::vector<FolderEntry> ListFolder(const std::u16string &folder, bool foldersOn
 // matches every name.
 bool MatchesPatterns(const std::u16string &name, const std::u16string &patterns);
 
+// What every dialog tells the handler about itself; the caller adds what its kind shows.
+CommonDialogShown Shown(CommonDialogKind kind, HWND dialog, HWND owner, DWORD flags);
+
 // Posted by a dialog at the end of its WM_INITDIALOG: when its loop takes it, the dialog asks the
 // handler through RunAnswerStep.
 constexpr UINT kAnswerMessage = WM_APP + 0x3FF0;

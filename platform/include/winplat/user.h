@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "../windef.h"
 
@@ -39,5 +40,9 @@ bool CaptureWindowToPng(HWND hwnd, const std::string &hostPath);
 // The machine root's device records changed: WM_DEVICECHANGE(DBT_DEVNODES_CHANGED) reaches every
 // top-level window of every process of the root.
 void BroadcastDeviceNodesChanged();
+
+// An empty DLGTEMPLATE with |caption| in the 8-point "MS Shell Dlg" font (DS_SETFONT is added),
+// for dialogs that make their controls in WM_INITDIALOG and size themselves.
+std::vector<WORD> EmptyDialogTemplate(DWORD style, DWORD exStyle, const std::u16string &caption);
 
 }  // namespace winplat::user

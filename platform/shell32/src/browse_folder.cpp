@@ -193,11 +193,7 @@ void Layout(Browser &b) {
 }
 
 winplat::CommonDialogShown Describe(Browser &b) {
-  winplat::CommonDialogShown shown{winplat::CommonDialogKind::kFolder};
-  shown.dialog = b.hwnd;
-  shown.owner = b.bi->hwndOwner;
-  shown.caption = WindowText(b.hwnd);
-  shown.flags = b.bi->ulFlags;
+  winplat::CommonDialogShown shown = Shown(winplat::CommonDialogKind::kFolder, b.hwnd, b.bi->hwndOwner, b.bi->ulFlags);
   shown.folder = b.selection;
   if (b.bi->lpszTitle) shown.fileName = b.bi->lpszTitle;
   return shown;

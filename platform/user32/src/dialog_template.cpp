@@ -1,7 +1,10 @@
-// Reading DLGTEMPLATE and DLGTEMPLATEEX: header, menu, class, title, font and the items.
+// Reading DLGTEMPLATE and DLGTEMPLATEEX: header, menu, class, title, font and the items; empty
+// templates for dialogs built in code.
 #include "dialog_template.h"
 
 #include <cstring>
+
+#include "winplat/user.h"
 
 namespace user32 {
 namespace {
@@ -168,3 +171,25 @@ LPCWSTR ControlClassOfOrdinal(WORD ordinal) {
 }
 
 }  // namespace user32
+
+namespace winplat::user {
+
+std::vector<WORD> EmptyDialogTemplate(DWORD style, DWORD exStyle, const std::u16string &caption) {
+  DLGTEMPLATE dt = {};
+  dt.style = style | DS_SETFONT;
+  dt.dwExtendedStyle = exStyle;
+  dt.cx = 100;
+  dt.cy = 50;
+  std::vector<WORD> t(sizeof(DLGTEMPLATE) / 2, 0);
+  std::memcpy(t.data(), &dt, sizeof(dt));
+  t.push_back(0);  // no menu
+  t.push_back(0);  // the dialog class
+  for (char16_t c : caption) t.push_back(c);
+  t.push_back(0);
+  t.push_back(8);
+  for (char16_t c : std::u16string(u"MS Shell Dlg")) t.push_back(c);
+  t.push_back(0);
+  return t;
+}
+
+}  // namespace winplat::user
