@@ -190,7 +190,11 @@ TEST_F(FileDialogTest, TheDefaultExtensionTheCurrentFolderAndTheReadOnlyBox) {
   ofn_.lpstrDefExt = u"txt";
   ofn_.Flags = OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\"));
-  dialogs.AnswerPath(u"report");
+  dialogs.SetChooser([](const wintest::CommonDialogRecord &r) {
+    EXPECT_TRUE(wintest::CaptureWindowToPng(r.dialog, wintest::ScreenshotPath("comdlg_save")));
+    EXPECT_EQ(u"txt", r.defaultExtension);
+    return CommonDialogs::Ok(u"report");
+  });
   ASSERT_TRUE(GetSaveFileNameW(&ofn_));
   EXPECT_EQ(std::u16string(u"C:\\Data\\report.txt"), file_);
   EXPECT_FALSE(ofn_.Flags & OFN_EXTENSIONDIFFERENT);
@@ -256,6 +260,23 @@ TEST_F(FileDialogTest, BadRequestsFailWithTheirExtendedError) {
   EXPECT_EQ(std::u16string(u"C:\\Data\\a.bmp"), file_);
   EXPECT_EQ(2u, dialogs.Dialogs().size());
   EXPECT_EQ(0u, dialogs.Dialogs()[1].fileName.find(u"xxxxxxxxxx"));
+}
+
+// The driver pages' form: a drive as the initial folder, a 520-character buffer, 0x40806.
+TEST_F(FileDialogTest, ADriveAsTheInitialFolderStartsAtItsTop) {
+  WCHAR file[520] = {};
+  ofn_.lpstrFile = file;
+  ofn_.nMaxFile = 520;
+  ofn_.lpstrInitialDir = u"C:";
+  ofn_.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOLONGNAMES;
+  ASSERT_EQ(0x40806u, ofn_.Flags);
+  CommonDialogs dialogs([](const wintest::CommonDialogRecord &r) {
+    EXPECT_EQ(u"C:\\", r.folder);
+    return CommonDialogs::Ok(u"Data\\a.bmp");
+  });
+  ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\"));
+  ASSERT_TRUE(GetOpenFileNameW(&ofn_));
+  EXPECT_EQ(std::u16string(u"C:\\Data\\a.bmp"), file);
 }
 
 TEST_F(FileDialogTest, WithoutAnAnswerTheDialogIsCancelled) {
