@@ -87,8 +87,7 @@ void Show(Browser &b, const std::u16string &folder) {
   if (folder.empty()) {
     add(u"C:\\", kFolderEntry);
   } else {
-    for (const FolderEntry &e : ListFolder(folder, !(b.bi->ulFlags & BIF_BROWSEINCLUDEFILES), u"*.*"))
-      if (e.folder) add(e.name, kFolderEntry);
+    for (const FolderEntry &e : ListFolder(folder, true, u"")) add(e.name, kFolderEntry);
   }
   InvalidateRect(list, nullptr, TRUE);
 }
