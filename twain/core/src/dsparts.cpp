@@ -9,12 +9,17 @@ namespace {
 ScanDialogMaker g_makeScanDialog;
 }
 
+IMPLEMENT_DYNCREATE(CFakeUI, CObject)
+IMPLEMENT_DYNCREATE(CFakeScanner, CObject)
+
 void SetScanDialogMaker(ScanDialogMaker maker) { g_makeScanDialog = maker; }
 
 int CTwainUIImp::Create(CDsProxy *proxy, HWND hParent) {
   CScanDialog *dialog = g_makeScanDialog ? g_makeScanDialog() : nullptr;
   if (!dialog) return 1;
-  if (!dialog->CreateDlg(proxy, hParent)) {
+  // A temporary object for the application's window: it never destroys that window.
+  BOOL created = dialog->CreateDlg(proxy, CWnd::FromHandle(hParent));
+  if (!created) {
     delete dialog;
     return 1;
   }

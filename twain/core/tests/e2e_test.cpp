@@ -118,8 +118,14 @@ TEST_F(DataSourceTest, OpensNegotiatesEnablesAndDisables) {
   EXPECT_FALSE(BusyMutexExists());
   ASSERT_EQ(TWRC_SUCCESS, client.Enable(TRUE));
   EXPECT_TRUE(BusyMutexExists());
+  // The dialog is a window of the source's module, made from its template and shown.
+  HWND dialog = FindWindowW(nullptr, TEXT("Test scan dialog"));
+  ASSERT_NE(nullptr, dialog);
+  EXPECT_TRUE(IsWindowVisible(dialog));
   EXPECT_EQ(TWRC_SUCCESS, client.Enable(TRUE));  // again: no effect
+  EXPECT_EQ(dialog, FindWindowW(nullptr, TEXT("Test scan dialog")));
   ASSERT_EQ(TWRC_SUCCESS, client.Disable());
+  EXPECT_FALSE(IsWindow(dialog));
   EXPECT_FALSE(BusyMutexExists());
 
   // Without a user interface the scan starts at once and the transfer is announced.
@@ -134,7 +140,7 @@ TEST_F(DataSourceTest, OpensNegotiatesEnablesAndDisables) {
   for (const char *trace : {"CTwainDsApp::DS_Entry: MSG -> DG = 1, DAT = 3, MSG = 1025",
                             "CTwainDsApp::DS_Entry: MSG <- DG = 1, DAT = 1, MSG = 1, CapId = 4376, twRc = 0",
                             "CDsAssistor::ConnectApp: DS -- ProductName:R7T30 Scanner, ProtocolMajor:1,ProtocolMinor:8",
-                            "test dialog: show 1", "test dialog: destroy", "test dialog: scan", "out DisableDS"})
+                            "test dialog: create", "test dialog: scan", "out DisableDS"})
     EXPECT_NE(std::string::npos, debug.find(trace)) << trace;
 }
 
