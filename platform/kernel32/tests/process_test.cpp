@@ -355,4 +355,24 @@ TEST(ProcessSessionTest, SessionsFromTheRootAndTheCreator) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
 }
 
+TEST(ProcessUserTest, ChildrenRunAsTheirCreatorsUserUnlessToldOtherwise) {
+  wintest::TestRoot root(std::map<std::string, std::string>{{"UserName", "Alice"}});
+  proctest::PlaceChild(root, "child.exe");
+  static const struct {
+    const char *winuser;
+    const char *user;
+  } cases[] = {{nullptr, "Alice"}, {"Bob", "Bob"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.winuser ? c.winuser : "inherited");
+    if (c.winuser) setenv("WINUSER", c.winuser, 1);
+    PROCESS_INFORMATION pi = Start(u"C:\\child.exe report C:\\user.txt");
+    unsetenv("WINUSER");
+    ASSERT_NE(nullptr, pi.hProcess);
+    WaitForExitCode(pi.hProcess);
+    EXPECT_EQ(c.user, ReadReport(root.HostPath("user.txt"))["user"]);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+}
+
 }  // namespace
