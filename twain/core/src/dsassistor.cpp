@@ -115,18 +115,14 @@ TW_UINT16 CDsAssistor::GetDsIdInfo(const TripletMsg &msg) {
 
 TW_UINT16 CDsAssistor::EnableDS(const TW_USERINTERFACE &ui) {
   // The busy mutex marks an open source in use; a closed one never gets it (nothing would
-  // release it). Created in one step, so two processes cannot both believe they made it.
+  // release it). Made in one step, so two processes cannot both believe they made it.
   if (m_state >= 400 && !m_hBusyMutex) {
-    WCHAR name[MAX_PATH + 16];
-    DsBusyMutex_Name(FilePrefix(), name, MAX_PATH + 16);
-    SetLastError(0);
-    HANDLE h = CreateMutexW(nullptr, FALSE, name);
-    if (h && GetLastError() == ERROR_ALREADY_EXISTS) {
+    bool existed = false;
+    m_hBusyMutex = DsBusyMutex_Create(FilePrefix(), &existed);
+    if (existed)
       DebugPrintA("==== enableDS =====OpenMutex  :true ");
-      CloseHandle(h);
-    } else {
-      m_hBusyMutex = h;
-    }
+    else if (!m_hBusyMutex)
+      DebugPrintW(TEXT("busy mutex not created: error %d"), static_cast<int>(GetLastError()));
   }
   if (m_state != 400) return TWRC_SUCCESS;
   m_hostWindow = static_cast<HWND>(ui.hParent);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "capability.h"
+#include "scanprofile.h"
 #include "twain_client.h"
 #include "winplat/debug.h"
 #include "wintest/test_root.h"
@@ -184,6 +185,77 @@ TEST_F(DataSourceTest, NoDialogMeansEnablingFails) {
   EXPECT_EQ(TWRC_SUCCESS, client.CloseSource());
   EXPECT_FALSE(BusyMutexExists());
   SetEnvironmentVariableW(TEXT("TESTDS_NO_DIALOG"), nullptr);
+}
+
+// busyholder.exe started as the root user's colleague "Bob"; its exit code when it ends.
+class BusyHolder {
+ public:
+  explicit BusyHolder(const wintest::TestRoot &root) : root_(root) {
+    std::filesystem::remove(root_.HostPath("done.txt"));
+    setenv("WINUSER", "Bob", 1);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    WCHAR commandLine[] = u"C:\\App\\busyholder.exe zvr7 C:\\done.txt";
+    started_ = CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+    unsetenv("WINUSER");
+  }
+  ~BusyHolder() {
+    if (!started_) return;
+    Finish();
+    CloseHandle(pi_.hProcess);
+    CloseHandle(pi_.hThread);
+  }
+  bool started() const { return started_; }
+  DWORD Finish() {
+    std::ofstream(root_.HostPath("done.txt")) << "done";
+    WaitForSingleObject(pi_.hProcess, 20000);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  const wintest::TestRoot &root_;
+  PROCESS_INFORMATION pi_{};
+  BOOL started_ = FALSE;
+};
+
+TEST_F(DataSourceTest, AnotherUsersBusySourceCanOnlyBeSeen) {
+  twaintest::InstallBuilt(root_, "modules/busyholder.exe", "App/busyholder.exe");
+  {
+    BusyHolder bob(root_);
+    ASSERT_TRUE(bob.started());
+    for (int i = 0; i < 2000 && !BusyMutexExists(); ++i) Sleep(10);
+    ASSERT_TRUE(DsBusyMutex_Exists(u"zvr7"));
+    TwainClient client;
+    Open(client);
+    EXPECT_EQ(TWRC_FAILURE, client.OpenSource("R7T30 Scanner"));
+    // Nothing beyond its existence: it can be neither taken, released nor made again.
+    for (DWORD access : {static_cast<DWORD>(MUTEX_ALL_ACCESS), static_cast<DWORD>(MUTEX_MODIFY_STATE),
+                         static_cast<DWORD>(WRITE_DAC)}) {
+      SetLastError(0xdeadbeef);
+      EXPECT_EQ(nullptr, OpenMutexW(access, FALSE, u"Global\\zvr7_sign")) << access;
+      EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    }
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(nullptr, CreateMutexW(nullptr, FALSE, u"Global\\zvr7_sign"));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    bool existed = false;
+    EXPECT_EQ(nullptr, DsBusyMutex_Create(u"zvr7", &existed));
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(0u, bob.Finish());
+    EXPECT_FALSE(BusyMutexExists());
+    ASSERT_EQ(TWRC_SUCCESS, client.OpenSource("R7T30 Scanner"));
+
+    // Enabled here, the source is busy for Bob too, who cannot take the mutex over.
+    ASSERT_EQ(TWRC_SUCCESS, client.Enable(TRUE));
+    BusyHolder late(root_);
+    ASSERT_TRUE(late.started());
+    EXPECT_EQ(1u, late.Finish());
+    ASSERT_EQ(TWRC_SUCCESS, client.Disable());
+    EXPECT_FALSE(BusyMutexExists());
+    ASSERT_EQ(TWRC_SUCCESS, client.CloseSource());
+  }
 }
 
 }  // namespace
