@@ -42,7 +42,8 @@ bool DsBusyMutex_Exists(LPCWSTR prefix) {
   WCHAR name[MAX_PATH + 16];
   DsBusyMutex_Name(prefix, name, sizeof(name) / sizeof(name[0]));
   HANDLE h = OpenMutexW(READ_CONTROL, FALSE, name);
-  if (!h) return false;
+  // A mutex whose DACL refuses even that still exists.
+  if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
   CloseHandle(h);
   return true;
 }

@@ -190,13 +190,14 @@ TEST_F(DataSourceTest, NoDialogMeansEnablingFails) {
 // busyholder.exe started as the root user's colleague "Bob"; its exit code when it ends.
 class BusyHolder {
  public:
-  explicit BusyHolder(const wintest::TestRoot &root) : root_(root) {
+  explicit BusyHolder(const wintest::TestRoot &root, bool plain = false) : root_(root) {
     std::filesystem::remove(root_.HostPath("done.txt"));
     setenv("WINUSER", "Bob", 1);
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    WCHAR commandLine[] = u"C:\\App\\busyholder.exe zvr7 C:\\done.txt";
-    started_ = CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+    std::u16string commandLine = u"C:\\App\\busyholder.exe zvr7 C:\\done.txt";
+    if (plain) commandLine += u" plain";
+    started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
     unsetenv("WINUSER");
   }
   ~BusyHolder() {
@@ -256,6 +257,17 @@ TEST_F(DataSourceTest, AnotherUsersBusySourceCanOnlyBeSeen) {
     EXPECT_FALSE(BusyMutexExists());
     ASSERT_EQ(TWRC_SUCCESS, client.CloseSource());
   }
+  // A busy mutex that refuses this user even the look at it still makes the source busy.
+  BusyHolder plain(root_, true);
+  ASSERT_TRUE(plain.started());
+  for (int i = 0; i < 2000 && !DsBusyMutex_Exists(u"zvr7"); ++i) Sleep(10);
+  EXPECT_FALSE(BusyMutexExists());  // not even READ_CONTROL
+  TwainClient client;
+  Open(client);
+  EXPECT_EQ(TWRC_FAILURE, client.OpenSource("R7T30 Scanner"));
+  EXPECT_EQ(0u, plain.Finish());
+  EXPECT_EQ(TWRC_SUCCESS, client.OpenSource("R7T30 Scanner"));
+  EXPECT_EQ(TWRC_SUCCESS, client.CloseSource());
 }
 
 }  // namespace
