@@ -58,7 +58,12 @@ int CFakeUI::CreateUI(CDsProxy *proxy, HWND hParent) {
     delete imp;
     return 1;
   }
-  delete m_pImp;
+  // A dialog kept from before (application mode keeps it over MSG_DISABLEDS) goes with its
+  // window and hook, not just its object.
+  if (m_pImp) {
+    m_pImp->Destroy();
+    delete m_pImp;
+  }
   m_pImp = imp;
   return 0;
 }

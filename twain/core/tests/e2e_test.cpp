@@ -145,6 +145,27 @@ TEST_F(DataSourceTest, OpensNegotiatesEnablesAndDisables) {
     EXPECT_NE(std::string::npos, debug.find(trace)) << trace;
 }
 
+TEST_F(DataSourceTest, ApplicationModeKeepsOneDialog) {
+  TwainClient client;
+  Open(client);
+  ASSERT_EQ(TWRC_SUCCESS, client.OpenSource("R7T30 Scanner"));
+  ASSERT_EQ(TWRC_SUCCESS, client.SetCapability(CAP_APPMODE, Container::OneValue(twaintest::Item::Int(TWTY_BOOL, 1))));
+  ASSERT_EQ(TWRC_SUCCESS, client.Enable(TRUE));
+  HWND first = FindWindowW(nullptr, TEXT("Test scan dialog"));
+  ASSERT_NE(nullptr, first);
+  // Disabling keeps the dialog in application mode; enabling again replaces it.
+  ASSERT_EQ(TWRC_SUCCESS, client.Disable());
+  EXPECT_TRUE(IsWindow(first));
+  ASSERT_EQ(TWRC_SUCCESS, client.Enable(TRUE));
+  HWND second = FindWindowW(nullptr, TEXT("Test scan dialog"));
+  ASSERT_NE(nullptr, second);
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_TRUE(IsWindowVisible(second));
+  ASSERT_EQ(TWRC_SUCCESS, client.Disable());
+  ASSERT_EQ(TWRC_SUCCESS, client.SetCapability(CAP_APPMODE, Container::OneValue(twaintest::Item::Int(TWTY_BOOL, 0))));
+  ASSERT_EQ(TWRC_SUCCESS, client.CloseSource());
+}
+
 TEST_F(DataSourceTest, BusySourceAndSecondApplicationAreRefused) {
   TwainClient first;
   Open(first);
