@@ -145,6 +145,22 @@ TEST_F(DataSourceTest, OpensNegotiatesEnablesAndDisables) {
     EXPECT_NE(std::string::npos, debug.find(trace)) << trace;
 }
 
+TEST_F(DataSourceTest, ClosingTheDialogAsksToCloseTheSource) {
+  TwainClient client;
+  Open(client);
+  ASSERT_EQ(TWRC_SUCCESS, client.OpenSource("R7T30 Scanner"));
+  ASSERT_EQ(TWRC_SUCCESS, client.RegisterCallback());
+  ASSERT_EQ(TWRC_SUCCESS, client.Enable(TRUE));
+  HWND dialog = FindWindowW(nullptr, TEXT("Test scan dialog"));
+  ASSERT_NE(nullptr, dialog);
+  // The host's thread delivers the click, outside any call into the source.
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+  EXPECT_TRUE(client.WaitForNotice(MSG_CLOSEDSREQ, 5000));
+  EXPECT_NE(std::string::npos, Debug().find("test dialog: cancel (stand-in scan dialog)"));
+  ASSERT_EQ(TWRC_SUCCESS, client.Disable());
+  ASSERT_EQ(TWRC_SUCCESS, client.CloseSource());
+}
+
 TEST_F(DataSourceTest, ApplicationModeKeepsOneDialog) {
   TwainClient client;
   Open(client);
