@@ -6,24 +6,13 @@
 #include "errhandlingapi.h"
 #include "heapapi.h"
 #include "sddl.h"
+#include "winplat/security.h"
 
 namespace {
 
 typedef std::u16string Text;
 typedef std::vector<BYTE> Bytes;
-
-Bytes MakeSid(uint64_t authority, std::initializer_list<DWORD> subs) {
-  Bytes sid(8 + 4 * subs.size());
-  sid[0] = SID_REVISION;
-  sid[1] = static_cast<BYTE>(subs.size());
-  for (int i = 0; i < 6; ++i) sid[2 + i] = static_cast<BYTE>(authority >> (8 * (5 - i)));
-  size_t at = 8;
-  for (DWORD sub : subs) {
-    std::memcpy(sid.data() + at, &sub, 4);
-    at += 4;
-  }
-  return sid;
-}
+using winplat::MakeSid;
 
 bool Alias(const Text &code, Bytes *sid) {
   static const struct {

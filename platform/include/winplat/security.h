@@ -2,6 +2,8 @@
 // and the access check of named kernel objects.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "../windef.h"
@@ -17,6 +19,9 @@ namespace winplat {
 bool HostModeForSecurity(const SECURITY_ATTRIBUTES *attributes, unsigned *mode);
 
 typedef std::vector<BYTE> SidBytes;
+
+// A SID of |authority| (48 bits) and the sub-authorities |subs|.
+SidBytes MakeSid(uint64_t authority, std::initializer_list<DWORD> subs);
 
 // The SID of a user of the machine root: "S-1-5-21-<machine>-<rid>", the rid taken from the name
 // without regard to case.

@@ -10,19 +10,6 @@ namespace winplat {
 
 namespace {
 
-SidBytes WellKnownSid(BYTE authority, std::initializer_list<DWORD> subs) {
-  SidBytes sid(8 + 4 * subs.size(), 0);
-  sid[0] = SID_REVISION;
-  sid[1] = static_cast<BYTE>(subs.size());
-  sid[7] = authority;
-  size_t at = 8;
-  for (DWORD sub : subs) {
-    std::memcpy(sid.data() + at, &sub, 4);
-    at += 4;
-  }
-  return sid;
-}
-
 // The length of the SID at |p| when it is well formed and lies within |room| bytes, else 0.
 size_t SidLength(const BYTE *p, size_t room) {
   if (room < 8 || p[0] != SID_REVISION || p[1] > SID_MAX_SUB_AUTHORITIES) return 0;
@@ -87,7 +74,7 @@ SidBytes UserSid(wstring_view userName) {
     h = (h ^ (c & 0xFF)) * 16777619u;
     h = (h ^ (c >> 8)) * 16777619u;
   }
-  return WellKnownSid(5, {21, 1004336348u, 1177238915u, 682003330u, 1000 + h % 1000000000u});
+  return MakeSid(5, {21, 1004336348u, 1177238915u, 682003330u, 1000 + h % 1000000000u});
 }
 
 bool ObjectSecurityFor(const SECURITY_ATTRIBUTES *attributes, ObjectSecurity *out) {
@@ -127,13 +114,13 @@ DWORD AllowedAccess(const ObjectSecurity &security, const GenericMapping &mappin
   const SidBytes user = asThisUser ? UserSid(CurrentUserName()) : SidBytes();
   const bool owner = asThisUser && user == security.owner;
   if (!security.explicitDacl) return owner ? mapping.all : 0;
-  const SidBytes ownerRights = WellKnownSid(3, {SECURITY_CREATOR_OWNER_RIGHTS_RID});
+  const SidBytes ownerRights = MakeSid(3, {SECURITY_CREATOR_OWNER_RIGHTS_RID});
   const SidBytes token[] = {
-      asThisUser ? user : WellKnownSid(1, {SECURITY_WORLD_RID}),
-      WellKnownSid(1, {SECURITY_WORLD_RID}),
-      WellKnownSid(5, {SECURITY_INTERACTIVE_RID}),
-      WellKnownSid(5, {SECURITY_AUTHENTICATED_USER_RID}),
-      WellKnownSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}),
+      asThisUser ? user : MakeSid(1, {SECURITY_WORLD_RID}),
+      MakeSid(1, {SECURITY_WORLD_RID}),
+      MakeSid(5, {SECURITY_INTERACTIVE_RID}),
+      MakeSid(5, {SECURITY_AUTHENTICATED_USER_RID}),
+      MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}),
   };
   DWORD granted = 0, denied = 0;
   bool ownerRightsListed = false;
@@ -150,6 +137,19 @@ DWORD AllowedAccess(const ObjectSecurity &security, const GenericMapping &mappin
       granted |= mask & ~denied;
   }
   return granted & mapping.all;
+}
+
+SidBytes MakeSid(uint64_t authority, std::initializer_list<DWORD> subs) {
+  SidBytes sid(8 + 4 * subs.size(), 0);
+  sid[0] = SID_REVISION;
+  sid[1] = static_cast<BYTE>(subs.size());
+  for (int i = 0; i < 6; ++i) sid[2 + i] = static_cast<BYTE>(authority >> (8 * (5 - i)));
+  size_t at = 8;
+  for (DWORD sub : subs) {
+    std::memcpy(sid.data() + at, &sub, 4);
+    at += 4;
+  }
+  return sid;
 }
 
 size_t EncodedObjectSecuritySize() { return kEncodedHeader + kMaxObjectAces * kEncodedEntry; }
