@@ -28,6 +28,10 @@
 #define MWMO_ALERTABLE 0x0002
 #define MWMO_INPUTAVAILABLE 0x0004
 
+// A named object keeps the DACL it was created with (winplat/security.h says how one without a
+// DACL, or with a NULL DACL, is kept). Opening it gives ERROR_ACCESS_DENIED unless the DACL grants
+// the caller's user every right asked for (MAXIMUM_ALLOWED: whatever it grants); creating an
+// existing name asks for all of the kind's rights.
 WINBASEAPI HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
                                       BOOL bInitialState, LPCWSTR lpName);
 WINBASEAPI HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,

@@ -8,7 +8,10 @@
 // What these calls report comes from the machine root's settings (winplat/root.h): UserName,
 // ComputerName, OSMajor, OSMinor, OSBuild, CSDVersion, ProductType, Architecture ("x64"/"x86"),
 // ProcessorCount, SystemLCID, UserLCID, UILanguage, SystemUILanguage (UILanguage when unset).
-// A process stands for a 32-bit build when its environment holds WIN_PROCESS_BITS=32.
+// A process stands for a 32-bit build when its environment holds WIN_PROCESS_BITS=32, and runs as
+// another user than UserName when it was started with WINUSER=<name> (CreateProcessW passes the
+// caller's user on, or the caller's own WINUSER when that is set: a test's way to start a process
+// as another user).
 
 // ---- Version ----
 
@@ -140,8 +143,8 @@ WINBASEAPI BOOL WINAPI GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize);
 WINBASEAPI BOOL WINAPI GetComputerNameA(LPSTR lpBuffer, LPDWORD nSize);
 #define GetComputerName GetComputerNameW
 
-// advapi32. *pcbBuffer: the buffer's size in characters; on success the length with the NUL, on
-// ERROR_INSUFFICIENT_BUFFER the size needed with it.
+// advapi32: the user the process runs as. *pcbBuffer: the buffer's size in characters; on
+// success the length with the NUL, on ERROR_INSUFFICIENT_BUFFER the size needed with it.
 WINBASEAPI BOOL WINAPI GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer);
 WINBASEAPI BOOL WINAPI GetUserNameA(LPSTR lpBuffer, LPDWORD pcbBuffer);
 #define GetUserName GetUserNameW

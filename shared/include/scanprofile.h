@@ -12,8 +12,13 @@ DWORD ScanProfileIni_Read(LPCWSTR iniPath, LPCWSTR section, LPCWSTR key, LPWSTR 
 
 // "Global\<prefix>_sign", the mutex that exists while a process has the data source enabled.
 void DsBusyMutex_Name(LPCWSTR prefix, LPWSTR out, size_t cch);
-// Whether that mutex exists (opened for READ_CONTROL only, and closed again).
+// Whether that mutex exists (opened for READ_CONTROL only, and closed again; a mutex that
+// refuses that access exists all the same).
 bool DsBusyMutex_Exists(LPCWSTR prefix);
+// Creates that mutex, not owned, in one step: every user may learn that it exists (SYNCHRONIZE
+// and READ_CONTROL), only the creating user may do more. The new mutex's handle; null when it
+// already existed (|*existed| set, whoever made it) or could not be made (GetLastError says why).
+HANDLE DsBusyMutex_Create(LPCWSTR prefix, bool *existed);
 
 // The language index (0 to 21) of a locale identifier; 1 (English) for any other.
 int GetLanguageIdFromLCID(LCID lcid);

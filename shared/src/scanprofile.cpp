@@ -1,6 +1,7 @@
 // The profile INI's place and reads, the busy mutex's name, and languages by locale.
 #include "scanprofile.h"
 
+#include "sddl.h"
 #include "strsafe.h"
 
 void ScanProfileIni_PathFor(LPCWSTR modulePath, LPWSTR iniPath, LPWSTR modelKey) {
@@ -41,9 +42,34 @@ bool DsBusyMutex_Exists(LPCWSTR prefix) {
   WCHAR name[MAX_PATH + 16];
   DsBusyMutex_Name(prefix, name, sizeof(name) / sizeof(name[0]));
   HANDLE h = OpenMutexW(READ_CONTROL, FALSE, name);
-  if (!h) return false;
+  // A mutex whose DACL refuses even that still exists.
+  if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
   CloseHandle(h);
   return true;
+}
+
+HANDLE DsBusyMutex_Create(LPCWSTR prefix, bool *existed) {
+  *existed = false;
+  WCHAR name[MAX_PATH + 16];
+  DsBusyMutex_Name(prefix, name, sizeof(name) / sizeof(name[0]));
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(TEXT("D:(A;;0x00120000;;;WD)(A;;GA;;;OW)"), SDDL_REVISION_1,
+                                                            &sd, nullptr))
+    return nullptr;
+  SECURITY_ATTRIBUTES sa = {sizeof sa, sd, FALSE};
+  SetLastError(ERROR_SUCCESS);
+  HANDLE h = CreateMutexW(&sa, FALSE, name);
+  DWORD error = GetLastError();
+  LocalFree(sd);
+  // Another user's mutex refuses the full access that creating asks for: it exists all the same.
+  if ((h && error == ERROR_ALREADY_EXISTS) || (!h && error == ERROR_ACCESS_DENIED)) {
+    if (h) CloseHandle(h);
+    *existed = true;
+    SetLastError(error);
+    return nullptr;
+  }
+  SetLastError(error);
+  return h;
 }
 
 int GetLanguageIdFromLCID(LCID lcid) {

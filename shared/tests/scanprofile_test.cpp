@@ -65,4 +65,30 @@ TEST(ScanProfileTest, BusyMutexExistsWhileSomeoneHoldsIt) {
   EXPECT_FALSE(DsBusyMutex_Exists(TEXT("zvr7")));
 }
 
+TEST(ScanProfileTest, BusyMutexIsMadeOnceAndOnlyShownToOthers) {
+  wintest::TestRoot root;
+  bool existed = true;
+  HANDLE mine = DsBusyMutex_Create(TEXT("zvr7"), &existed);
+  ASSERT_NE(nullptr, mine);
+  EXPECT_FALSE(existed);
+  EXPECT_TRUE(DsBusyMutex_Exists(TEXT("zvr7")));
+  // A second maker learns that it is there and gets no handle.
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(nullptr, DsBusyMutex_Create(TEXT("zvr7"), &existed));
+  EXPECT_TRUE(existed);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
+  // Not owned; its maker keeps every right.
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(mine, 0));
+  EXPECT_TRUE(ReleaseMutex(mine));
+  HANDLE all = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, TEXT("Global\\zvr7_sign"));
+  EXPECT_NE(nullptr, all);
+  CloseHandle(all);
+  CloseHandle(mine);
+  EXPECT_FALSE(DsBusyMutex_Exists(TEXT("zvr7")));
+  HANDLE again = DsBusyMutex_Create(TEXT("zvr7"), &existed);
+  EXPECT_NE(nullptr, again);
+  EXPECT_FALSE(existed);
+  CloseHandle(again);
+}
+
 }  // namespace

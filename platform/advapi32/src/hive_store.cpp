@@ -12,6 +12,7 @@
 #include "host_hive_files.h"
 #include "winerror.h"
 #include "winplat/bitness.h"
+#include "winplat/process.h"
 #include "winplat/root.h"
 
 namespace winplat::reg {
@@ -37,7 +38,7 @@ MachineFacts CurrentFacts() {
   host::FileStamp conf = host::Stamp(root + "/machine.conf");
   std::lock_guard<std::mutex> lock(g_factsLock);
   if (g_facts.rootDir != root || !(g_facts.conf == conf)) {
-    wstring user = FromUtf8(RootSetting("UserName"));
+    wstring user = CurrentUserName();
     std::replace(user.begin(), user.end(), u'/', u'_');
     g_facts = MachineFacts{root, conf, user, MachineIs64Bit()};
   }

@@ -1,4 +1,4 @@
-// Absolute security descriptors: InitializeSecurityDescriptor and SetSecurityDescriptorDacl.
+// Security descriptors: InitializeSecurityDescriptor, SetSecurityDescriptorDacl and GetSecurityDescriptorDacl.
 #include <cstring>
 
 #include "errhandlingapi.h"
@@ -46,5 +46,32 @@ BOOL WINAPI SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, 
   else
     sd->Control &= static_cast<SECURITY_DESCRIPTOR_CONTROL>(~SE_DACL_DEFAULTED);
   sd->Dacl = pDacl;
+  return TRUE;
+}
+
+BOOL WINAPI GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, LPBOOL lpbDaclPresent, PACL *pDacl,
+                                      LPBOOL lpbDaclDefaulted) {
+  const BYTE *sd = static_cast<const BYTE *>(pSecurityDescriptor);
+  if (!sd || !lpbDaclPresent || !pDacl || !lpbDaclDefaulted) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (sd[0] != SECURITY_DESCRIPTOR_REVISION) {
+    SetLastError(ERROR_UNKNOWN_REVISION);
+    return FALSE;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control;
+  std::memcpy(&control, sd + 2, sizeof control);
+  *lpbDaclPresent = (control & SE_DACL_PRESENT) ? TRUE : FALSE;
+  *lpbDaclDefaulted = (control & SE_DACL_DEFAULTED) ? TRUE : FALSE;
+  *pDacl = nullptr;
+  if (!*lpbDaclPresent) return TRUE;
+  if (control & SE_SELF_RELATIVE) {
+    SECURITY_DESCRIPTOR_RELATIVE rel;
+    std::memcpy(&rel, sd, sizeof rel);
+    if (rel.Dacl) *pDacl = reinterpret_cast<PACL>(const_cast<BYTE *>(sd) + rel.Dacl);
+  } else {
+    *pDacl = static_cast<const SECURITY_DESCRIPTOR *>(pSecurityDescriptor)->Dacl;
+  }
   return TRUE;
 }

@@ -1,9 +1,9 @@
-// GetUserNameW/A: the machine root's user.
+// GetUserNameW/A: the user the process runs as (the machine root's user unless started as another).
 #include <cstring>
 
 #include "errhandlingapi.h"
 #include "sysinfoapi.h"
-#include "winplat/root.h"
+#include "winplat/process.h"
 #include "winplat/text.h"
 
 namespace {
@@ -26,7 +26,7 @@ BOOL CopyUserName(const std::basic_string<Char> &name, Char *buffer, LPDWORD siz
 }
 
 winplat::wstring UserName() {
-  winplat::wstring name = winplat::FromUtf8(winplat::RootSetting("UserName"));
+  winplat::wstring name = winplat::CurrentUserName();
   if (name.size() > UNLEN) name.resize(UNLEN);
   return name;
 }

@@ -29,6 +29,8 @@ DWORD FindProgram(wstring_view name, wstring *fullPath);
 
 // The session of the calling process (fixed at start: WINSESSION, else the root's "SessionId").
 DWORD CurrentSessionId();
+// The user the calling process runs as (fixed at start: WINUSER, else the root's "UserName").
+wstring CurrentUserName();
 
 // Who is at the other end of a connected server end of a named pipe.
 struct PipeClientIdentity {

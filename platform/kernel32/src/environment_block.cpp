@@ -7,6 +7,7 @@
 #include "machine_settings.h"
 #include "winnls.h"
 #include "winplat/environment.h"
+#include "winplat/process.h"
 #include "winplat/root.h"
 
 extern char **environ;
@@ -108,7 +109,7 @@ std::vector<Variable> Snapshot() {
 }
 
 std::vector<Variable> DefaultVariables() {
-  const wstring user = FromUtf8(RootSetting("UserName"));
+  const wstring user = CurrentUserName();
   wstring computer = Upcase(FromUtf8(RootSetting("ComputerName")));
   if (computer.size() > 15) computer.resize(15);
   const bool x64 = MachineIs64Bit();

@@ -128,17 +128,17 @@ bool ObjectFile::LockState(bool exclusive) {
 
 void ObjectFile::UnlockState() { SetLock(fd_, F_UNLCK, kStateByte, false); }
 
-bool ObjectFile::ReadAt(void *record, size_t size) {
+bool ObjectFile::ReadAt(void *record, size_t size, off_t offset) {
   ssize_t n;
-  do n = pread(fd_, record, size, 0);
+  do n = pread(fd_, record, size, offset);
   while (n < 0 && errno == EINTR);
   return n == static_cast<ssize_t>(size);
 }
 
-bool ObjectFile::WriteAt(const void *record, size_t size) {
+bool ObjectFile::WriteAt(const void *record, size_t size, off_t offset) {
   if (!writable_) return false;
   ssize_t n;
-  do n = pwrite(fd_, record, size, 0);
+  do n = pwrite(fd_, record, size, offset);
   while (n < 0 && errno == EINTR);
   return n == static_cast<ssize_t>(size);
 }
@@ -156,6 +156,12 @@ bool ObjectFile::WriteState(const void *record, size_t size) {
   UnlockState();
   return ok;
 }
+
+constexpr off_t kSecurityOffset = 1024;  // past every kind's state record
+
+bool ObjectFile::ReadSecurity(void *data, size_t size) { return fd_ >= 0 && ReadAt(data, size, kSecurityOffset); }
+
+bool ObjectFile::WriteSecurity(const void *data, size_t size) { return fd_ >= 0 && WriteAt(data, size, kSecurityOffset); }
 
 bool ObjectFile::TryLockOwnership() { return fd_ >= 0 && writable_ && SetLock(fd_, F_WRLCK, kOwnershipByte, false); }
 

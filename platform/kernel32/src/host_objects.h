@@ -1,6 +1,8 @@
 // Host files and locks behind named kernel objects shared by the processes of a machine root.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -56,6 +58,10 @@ class ObjectFile {
     return ok;
   }
   bool WriteState(const void *record, size_t size);
+  // The object's security, kept at a fixed place after the state record: written once when the
+  // file is made and read when it is opened, both with the folder's lock held.
+  bool ReadSecurity(void *data, size_t size);
+  bool WriteSecurity(const void *data, size_t size);
 
   bool TryLockOwnership();
   void UnlockOwnership();
@@ -64,8 +70,8 @@ class ObjectFile {
   ObjectFile(int fd, std::string path, bool writable) : fd_(fd), path_(std::move(path)), writable_(writable) {}
   bool LockState(bool exclusive);
   void UnlockState();
-  bool ReadAt(void *record, size_t size);
-  bool WriteAt(const void *record, size_t size);
+  bool ReadAt(void *record, size_t size, off_t offset = 0);
+  bool WriteAt(const void *record, size_t size, off_t offset = 0);
 
   int fd_;
   std::string path_;

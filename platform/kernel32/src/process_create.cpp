@@ -135,7 +135,7 @@ DWORD ErrorFromErrno(int error) {
 
 bool IsPlatformVariable(const char *entry) {
   auto starts = [entry](const char *prefix) { return std::strncmp(entry, prefix, std::strlen(prefix)) == 0; };
-  return starts(kEnvPrefix) || starts("WINROOT=") || starts("WINSESSION=") ||
+  return starts(kEnvPrefix) || starts("WINROOT=") || starts("WINSESSION=") || starts("WINUSER=") ||
          (starts(kEnvironmentHostVar) && entry[std::strlen(kEnvironmentHostVar)] == '=');
 }
 
@@ -148,6 +148,13 @@ DWORD ChildSessionId() {
   return CurrentSessionId();
 }
 
+// WINUSER of the caller's host environment when it is set (a test's way to start a process as
+// another user of the root), else the caller's own user.
+std::string ChildUserName() {
+  const char *text = std::getenv(kEnvUser);
+  return text && *text ? std::string(text) : ToUtf8(CurrentUserName());
+}
+
 std::vector<std::string> ChildEnvironment(const wstring &commandLine, const wstring &directory, const wstring &image,
                                           DWORD session, const STARTUPINFOW *startup, const void *block,
                                           bool unicodeBlock) {
@@ -157,6 +164,7 @@ std::vector<std::string> ChildEnvironment(const wstring &commandLine, const wstr
   env.push_back(std::string(kEnvironmentHostVar) + "=" + EncodeEnvironmentBlock(block, unicodeBlock));
   env.push_back(std::string(kRootEnvVar) + "=" + MachineRootDir());
   env.push_back(std::string(kEnvSession) + "=" + std::to_string(session));
+  env.push_back(std::string(kEnvUser) + "=" + ChildUserName());
   env.push_back(std::string(kEnvCommandLine) + "=" + ToUtf8(commandLine));
   env.push_back(std::string(kEnvDirectory) + "=" + ToUtf8(directory));
   env.push_back(std::string(kEnvImage) + "=" + ToUtf8(image));

@@ -4,6 +4,7 @@
 namespace winplat {
 
 constexpr const char *kEnvSession = "WINSESSION";
+constexpr const char *kEnvUser = "WINUSER";
 // The rest are honoured only by the process whose pid WINPLAT_PID names.
 constexpr const char *kEnvPid = "WINPLAT_PID";
 constexpr const char *kEnvCommandLine = "WINPLAT_CMDLINE";

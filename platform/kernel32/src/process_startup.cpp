@@ -16,6 +16,7 @@ namespace {
 // Both are set before main() and never destroyed (they are read from static destructors).
 StartupBlock *g_startup;
 long g_startSession = -1;  // from WINSESSION; -1: the root's SessionId
+std::string *g_startUser;  // from WINUSER; empty: the root's UserName
 
 std::string EnvOr(const char *name) {
   const char *v = std::getenv(name);
@@ -28,6 +29,7 @@ __attribute__((constructor)) void ReadStartupEnvironment() {
   std::string session = EnvOr(kEnvSession);
   if (!session.empty() && session.find_first_not_of("0123456789") == std::string::npos && session.size() < 10)
     g_startSession = std::strtol(session.c_str(), nullptr, 10);
+  g_startUser = new std::string(EnvOr(kEnvUser));
 
   // The block is ours only when it names this very process (not one it started by other means).
   std::string pid = EnvOr(kEnvPid);
@@ -83,6 +85,15 @@ const StartupBlock &Startup() {
 DWORD CurrentSessionId() {
   if (g_startSession >= 0) return static_cast<DWORD>(g_startSession);
   return ParseSession(RootSetting("SessionId"), 1);
+}
+
+wstring CurrentUserName() {
+  std::string name = g_startUser && !g_startUser->empty() ? *g_startUser : RootSetting("UserName");
+  wstring out;
+  for (WCHAR c : FromUtf8(name))
+    if (c >= 0x20 && c != '/' && c != '\\' && c != ':') out += c;
+  if (out.size() > 256) out.resize(256);
+  return out.empty() ? wstring(u"User") : out;
 }
 
 }  // namespace winplat

@@ -121,18 +121,27 @@ DWORD ReopenWritable(NamedBacking &backing) {
   return ERROR_SUCCESS;
 }
 
+// The rights a handle to an existing object gets; false when the object's DACL refuses them.
+bool Grant(const NamedRequest &request, const ObjectSecurity &security, DWORD *granted) {
+  const DWORD allowed = AllowedAccess(security, request.mapping);
+  *granted = request.maximumAllowed ? allowed : request.access;
+  return request.maximumAllowed ? allowed != 0 : (request.access & ~allowed) == 0;
+}
+
 }  // namespace
 
 std::shared_ptr<Waitable> OpenNamedObject(const NamedRequest &request, const NamedFactory &make, bool *existed,
-                                          DWORD *error) {
+                                          DWORD *granted, DWORD *error) {
   *existed = false;
+  *granted = 0;
   ParsedName name;
   if (DWORD e = ParseName(request.name, &name)) {
     *error = e;
     return nullptr;
   }
   unsigned mode = 0600;
-  if (request.create && !HostModeForSecurity(request.security, &mode)) {
+  ObjectSecurity security;
+  if (request.create && (!HostModeForSecurity(request.security, &mode) || !ObjectSecurityFor(request.security, &security))) {
     *error = ERROR_INVALID_SECURITY_DESCR;
     return nullptr;
   }
@@ -155,6 +164,10 @@ std::shared_ptr<Waitable> OpenNamedObject(const NamedRequest &request, const Nam
     if (object) {
       if (object->kind() != request.objectKind) {
         *error = ERROR_INVALID_HANDLE;
+        return nullptr;
+      }
+      if (!Grant(request, it->second.backing->security(), granted)) {
+        *error = ERROR_ACCESS_DENIED;
         return nullptr;
       }
       if (request.writable && !it->second.backing->file().writable()) {
@@ -181,18 +194,27 @@ std::shared_ptr<Waitable> OpenNamedObject(const NamedRequest &request, const Nam
     record.kind = static_cast<uint16_t>(request.kind);
     record.nameLength = static_cast<uint32_t>(name.name.size());
     std::memcpy(record.name, name.name.data(), name.name.size() * sizeof(WCHAR));
-    if (!file->WriteState(&record, sizeof record)) {
+    std::vector<BYTE> encoded = EncodeObjectSecurity(security);
+    if (!file->WriteState(&record, sizeof record) || !file->WriteSecurity(encoded.data(), encoded.size())) {
       file->Release();
       *error = ERROR_GEN_FAILURE;
       return nullptr;
     }
+    *granted = request.mapping.all;
   } else if (result == host::ObjectFile::Result::Opened) {
     // A record of another kind, another name behind the same hash, or no record: the name is
     // taken by something that is not this kind of object.
+    std::vector<BYTE> encoded(EncodedObjectSecuritySize());
     if (!file->ReadState(&record, sizeof record) || !RecordMatches(record, name) ||
-        record.kind != static_cast<uint16_t>(request.kind)) {
+        record.kind != static_cast<uint16_t>(request.kind) || !file->ReadSecurity(encoded.data(), encoded.size()) ||
+        !DecodeObjectSecurity(encoded, &security)) {
       file->Release();
       *error = ERROR_INVALID_HANDLE;
+      return nullptr;
+    }
+    if (!Grant(request, security, granted)) {
+      file->Release();
+      *error = ERROR_ACCESS_DENIED;
       return nullptr;
     }
     *existed = true;
@@ -200,7 +222,7 @@ std::shared_ptr<Waitable> OpenNamedObject(const NamedRequest &request, const Nam
     *error = ResultError(result);
     return nullptr;
   }
-  auto backing = std::make_shared<NamedBacking>(name.dir, name.path, std::move(file));
+  auto backing = std::make_shared<NamedBacking>(name.dir, name.path, std::move(file), std::move(security));
   object = make(backing, record, !*existed);
   names[name.path] = NameEntry{object, backing};
   return object;

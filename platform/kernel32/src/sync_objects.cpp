@@ -172,26 +172,30 @@ DWORD SemaphoreObject::Release(LONG count, LONG *previous) {
 namespace {
 
 // Generic rights as Windows maps them for each kind of object.
-DWORD MapAccess(DWORD access, DWORD read, DWORD write, DWORD all) {
-  if (access & (GENERIC_ALL | MAXIMUM_ALLOWED)) access |= all;
-  if (access & GENERIC_READ) access |= STANDARD_RIGHTS_READ | read;
-  if (access & GENERIC_WRITE) access |= STANDARD_RIGHTS_WRITE | write;
-  if (access & GENERIC_EXECUTE) access |= STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE;
-  return access & ~(GENERIC_ALL | GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | MAXIMUM_ALLOWED);
-}
-
 struct KindRights {
   ObjectKind kind;
   NamedKind named;
-  DWORD read;
-  DWORD write;
+  GenericMapping mapping;
   DWORD all;
 };
-constexpr KindRights kEventRights = {ObjectKind::Event, NamedKind::Event, EVENT_QUERY_STATE, EVENT_MODIFY_STATE,
-                                     EVENT_ALL_ACCESS};
-constexpr KindRights kMutexRights = {ObjectKind::Mutex, NamedKind::Mutex, MUTANT_QUERY_STATE, 0, MUTEX_ALL_ACCESS};
-constexpr KindRights kSemaphoreRights = {ObjectKind::Semaphore, NamedKind::Semaphore, SEMAPHORE_QUERY_STATE,
-                                         SEMAPHORE_MODIFY_STATE, SEMAPHORE_ALL_ACCESS};
+constexpr KindRights kEventRights = {
+    ObjectKind::Event,
+    NamedKind::Event,
+    {STANDARD_RIGHTS_READ | EVENT_QUERY_STATE, STANDARD_RIGHTS_WRITE | EVENT_MODIFY_STATE,
+     STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE, EVENT_ALL_ACCESS},
+    EVENT_ALL_ACCESS};
+constexpr KindRights kMutexRights = {
+    ObjectKind::Mutex,
+    NamedKind::Mutex,
+    {STANDARD_RIGHTS_READ | MUTANT_QUERY_STATE, STANDARD_RIGHTS_WRITE, STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE,
+     MUTEX_ALL_ACCESS},
+    MUTEX_ALL_ACCESS};
+constexpr KindRights kSemaphoreRights = {
+    ObjectKind::Semaphore,
+    NamedKind::Semaphore,
+    {STANDARD_RIGHTS_READ | SEMAPHORE_QUERY_STATE, STANDARD_RIGHTS_WRITE | SEMAPHORE_MODIFY_STATE,
+     STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE, SEMAPHORE_ALL_ACCESS},
+    SEMAPHORE_ALL_ACCESS};
 
 // Creates (or, when |name| exists, opens) an object; |make| builds it from its record.
 HANDLE CreateObject(const KindRights &rights, const SECURITY_ATTRIBUTES *security, LPCWSTR name,
@@ -201,15 +205,17 @@ HANDLE CreateObject(const KindRights &rights, const SECURITY_ATTRIBUTES *securit
     SetLastError(ERROR_SUCCESS);
     return handle;
   }
-  NamedRequest request = {rights.named, rights.kind, name, true, true, security, initial};
+  // An existing object is opened with every right, which its DACL may refuse.
+  NamedRequest request = {rights.named, rights.kind, name, true, true, security, initial, rights.mapping,
+                          rights.all, false};
   bool existed = false;
-  DWORD error = ERROR_SUCCESS;
-  auto object = OpenNamedObject(request, make, &existed, &error);
+  DWORD granted = 0, error = ERROR_SUCCESS;
+  auto object = OpenNamedObject(request, make, &existed, &granted, &error);
   if (!object) {
     SetLastError(error);
     return nullptr;
   }
-  HANDLE handle = InsertHandle(object, rights.all);
+  HANDLE handle = InsertHandle(object, granted);
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }
@@ -219,16 +225,18 @@ HANDLE OpenObject(const KindRights &rights, DWORD desiredAccess, LPCWSTR name, c
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  DWORD access = MapAccess(desiredAccess, rights.read, rights.write, rights.all);
-  NamedRequest request = {rights.named, rights.kind, name, false, (access & ~READ_CONTROL) != 0, nullptr, {}};
+  const bool maximum = (desiredAccess & MAXIMUM_ALLOWED) != 0;
+  const DWORD access = MapGenericRights(desiredAccess & ~MAXIMUM_ALLOWED, rights.mapping);
+  NamedRequest request = {rights.named, rights.kind, name, false, maximum || (access & ~READ_CONTROL) != 0,
+                          nullptr, {}, rights.mapping, access, maximum};
   bool existed = false;
-  DWORD error = ERROR_SUCCESS;
-  auto object = OpenNamedObject(request, make, &existed, &error);
+  DWORD granted = 0, error = ERROR_SUCCESS;
+  auto object = OpenNamedObject(request, make, &existed, &granted, &error);
   if (!object) {
     SetLastError(error);
     return nullptr;
   }
-  return InsertHandle(object, access);
+  return InsertHandle(object, granted);
 }
 
 NamedFactory EventFactory(bool manualReset, bool initialState) {

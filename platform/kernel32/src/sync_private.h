@@ -10,6 +10,7 @@
 #include "processthreadsapi.h"
 #include "synchapi.h"
 #include "winplat/handles.h"
+#include "winplat/security.h"
 
 namespace winplat {
 
@@ -36,10 +37,12 @@ constexpr uint16_t kNamedObjectVersion = 1;
 // This process's hold on a named object's file.
 class NamedBacking {
  public:
-  NamedBacking(std::string dir, std::string path, std::unique_ptr<host::ObjectFile> file)
-      : dir_(std::move(dir)), path_(std::move(path)), file_(std::move(file)) {}
+  NamedBacking(std::string dir, std::string path, std::unique_ptr<host::ObjectFile> file, ObjectSecurity security)
+      : dir_(std::move(dir)), path_(std::move(path)), file_(std::move(file)), security_(std::move(security)) {}
   const std::string &dir() const { return dir_; }
   const std::string &path() const { return path_; }
+  // The descriptor the object was created with (fixed for its life).
+  const ObjectSecurity &security() const { return security_; }
   // The file may be reopened for writing (with WaitLock held), so use it with WaitLock held.
   host::ObjectFile &file() { return *file_; }
   std::unique_ptr<host::ObjectFile> ReplaceFile(std::unique_ptr<host::ObjectFile> file) {
@@ -58,6 +61,7 @@ class NamedBacking {
   std::string dir_;
   std::string path_;
   std::unique_ptr<host::ObjectFile> file_;
+  ObjectSecurity security_;
 };
 
 struct NamedRequest {
@@ -68,6 +72,9 @@ struct NamedRequest {
   bool writable;  // the handle needs more than READ_CONTROL
   const SECURITY_ATTRIBUTES *security;
   NamedObjectRecord initial;  // value and limit of a new object
+  GenericMapping mapping;     // of the kind's rights
+  DWORD access;               // the rights an existing object must grant (mapped)
+  bool maximumAllowed;        // or whichever it grants, when it grants any
 };
 // Builds the object around its file (nullptr for an unnamed object) and record; |created|:
 // the object is new. Runs with the name's locks held, so a new mutex is owned before anyone
@@ -76,11 +83,13 @@ using NamedFactory = std::function<std::shared_ptr<Waitable>(std::shared_ptr<Nam
                                                              bool created)>;
 
 // The object named by |request|: this process's object of that name, or one |make| builds
-// around the object file (new, or opened from another process: |*existed|). nullptr and
-// *error on failure (ERROR_FILE_NOT_FOUND, ERROR_INVALID_HANDLE for another kind,
-// ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ERROR_FILENAME_EXCED_RANGE...).
+// around the object file (new, or opened from another process: |*existed|), with the rights the
+// handle gets in |*granted| (all of the kind's for a new object). nullptr and *error on failure
+// (ERROR_FILE_NOT_FOUND, ERROR_INVALID_HANDLE for another kind, ERROR_ACCESS_DENIED when the
+// object's DACL does not grant the rights asked for, ERROR_INVALID_SECURITY_DESCR,
+// ERROR_PATH_NOT_FOUND, ERROR_FILENAME_EXCED_RANGE...).
 std::shared_ptr<Waitable> OpenNamedObject(const NamedRequest &request, const NamedFactory &make, bool *existed,
-                                          DWORD *error);
+                                          DWORD *granted, DWORD *error);
 // Called by a named object's destructor: gives up this process's hold on the name.
 void ReleaseNamedObject(const std::shared_ptr<NamedBacking> &backing);
 

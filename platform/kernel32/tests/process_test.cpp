@@ -355,4 +355,34 @@ TEST(ProcessSessionTest, SessionsFromTheRootAndTheCreator) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
 }
 
+TEST(ProcessUserTest, ChildrenRunAsTheirCreatorsUserUnlessToldOtherwise) {
+  wintest::TestRoot root(std::map<std::string, std::string>{{"UserName", "Alice"}});
+  proctest::PlaceChild(root, "child.exe");
+  std::filesystem::create_directories(root.HostPath("Users/Bob"));
+  // Alice's own settings: a process of Bob's has its own profile and HKEY_CURRENT_USER.
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\WinUserTest", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                           nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE *>(u"Alice's"), 16));
+  RegCloseKey(key);
+  static const struct {
+    const char *winuser;
+    const char *user, *profile, *hkcu;
+  } cases[] = {{nullptr, "Alice", "C:\\Users\\Alice", "Alice's"}, {"Bob", "Bob", "C:\\Users\\Bob", "<none>"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.winuser ? c.winuser : "inherited");
+    if (c.winuser) setenv("WINUSER", c.winuser, 1);
+    PROCESS_INFORMATION pi = Start(u"C:\\child.exe report C:\\user.txt");
+    unsetenv("WINUSER");
+    ASSERT_NE(nullptr, pi.hProcess);
+    WaitForExitCode(pi.hProcess);
+    auto report = ReadReport(root.HostPath("user.txt"));
+    EXPECT_EQ(c.user, report["user"]);
+    EXPECT_EQ(c.profile, report["profile"]);
+    EXPECT_EQ(c.hkcu, report["hkcu"]);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+}
+
 }  // namespace

@@ -2,10 +2,13 @@
 // processes of one machine root (children re-run this binary on a SyncChild case).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "sddl.h"
 #include "sync_support.h"
 #include "windows.h"
+#include "winplat/root.h"
 #include "wintest/test_root.h"
 
 namespace {
@@ -379,6 +382,121 @@ TEST_F(SyncProcessesTest, AnotherUsersProcessIsRefused) {
   }
   CloseHandle(open);
   CloseHandle(plain);
+}
+
+// Child: opens the mutex WIN_SYNC_MUTEX with the access WIN_SYNC_ACCESS (decimal), or creates
+// it when that is "create"; the exit code is 0 when that worked (and 1 when creating found it),
+// else the error's low byte.
+TEST(SyncChild, OpenMutexAs) {
+  if (!synctest::InChild()) GTEST_SKIP() << "runs in a child process";
+  auto name = Wide(Env("WIN_SYNC_MUTEX"));
+  std::string access = Env("WIN_SYNC_ACCESS");
+  SetLastError(0);
+  HANDLE m = access == "create" ? CreateMutexW(nullptr, FALSE, name.c_str())
+                                : OpenMutexW(static_cast<DWORD>(std::stoul(access)), FALSE, name.c_str());
+  if (!m) _exit(static_cast<int>(GetLastError() & 0xFF));
+  _exit(GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0);
+}
+
+// Mutexes of the root's user "Alice", opened by processes of Alice and of Bob.
+TEST_F(SyncProcessesTest, DaclsDecideWhatOtherUsersMayDo) {
+  ASSERT_TRUE(winplat::SetRootSetting("UserName", "Alice"));
+  auto Make = [](const char16_t *sddl, const char16_t *name) -> HANDLE {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (sddl && !ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr))
+      return nullptr;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, sd, FALSE};
+    HANDLE h = CreateMutexW(sd ? &sa : nullptr, FALSE, name);
+    LocalFree(sd);
+    return h;
+  };
+  // Everyone may test that it exists; the owner may do everything.
+  HANDLE busy = Make(u"D:(A;;0x00120000;;;WD)(A;;GA;;;OW)", u"Global\\dacl_busy");
+  HANDLE plain = Make(nullptr, u"Global\\dacl_default");
+  // Everyone but waiting (the deny comes first).
+  HANDLE nowait = Make(u"D:(D;;0x00100000;;;WD)(A;;GA;;;WD)", u"Global\\dacl_nowait");
+  ASSERT_TRUE(busy && plain && nowait);
+
+  const std::string all = std::to_string(MUTEX_ALL_ACCESS), rc = std::to_string(READ_CONTROL),
+                    sync = std::to_string(SYNCHRONIZE), query = std::to_string(MUTANT_QUERY_STATE),
+                    maximum = std::to_string(MAXIMUM_ALLOWED), generic = std::to_string(GENERIC_READ);
+  const int denied = ERROR_ACCESS_DENIED;
+  static const char *const kAlice = "Alice";
+  static const char *const kBob = "Bob";
+  const struct {
+    const char *user;
+    const char *mutex;
+    std::string access;
+    int result;
+  } cases[] = {
+      {kBob, "Global\\dacl_busy", rc, 0},
+      {kBob, "Global\\dacl_busy", sync, 0},
+      {kBob, "Global\\dacl_busy", maximum, 0},
+      {kBob, "Global\\dacl_busy", query, denied},
+      {kBob, "Global\\dacl_busy", generic, denied},
+      {kBob, "Global\\dacl_busy", all, denied},
+      {kBob, "Global\\dacl_busy", "create", denied},
+      {kAlice, "Global\\dacl_busy", all, 0},
+      {kAlice, "Global\\dacl_busy", "create", 1},
+      {kBob, "Global\\dacl_default", rc, denied},
+      {kBob, "Global\\dacl_default", maximum, denied},
+      {kAlice, "Global\\dacl_default", all, 0},
+      {kBob, "Global\\dacl_nowait", all, denied},
+      {kBob, "Global\\dacl_nowait", sync, denied},
+      {kBob, "Global\\dacl_nowait", query, 0},
+      {kAlice, "Global\\dacl_nowait", sync, denied},  // the owner too
+      {kAlice, "Global\\dacl_nowait", rc, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.user << " " << c.mutex << " " << c.access);
+    ChildProcess child("SyncChild.OpenMutexAs",
+                       {{"WINUSER", c.user}, {"WIN_SYNC_MUTEX", c.mutex}, {"WIN_SYNC_ACCESS", c.access}});
+    EXPECT_EQ(c.result, child.Wait());
+  }
+  // In its creator's process the DACL holds as well.
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(nullptr, OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\dacl_nowait"));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  HANDLE maximumHandle = OpenMutexW(MAXIMUM_ALLOWED, FALSE, u"Global\\dacl_nowait");
+  ASSERT_NE(nullptr, maximumHandle);
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(maximumHandle, 0));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  for (HANDLE h : {busy, plain, nowait, maximumHandle}) CloseHandle(h);
+}
+
+TEST_F(SyncNamedTest, MalformedDaclsAreRefused) {
+  alignas(4) BYTE acl[64] = {};
+  ACL header = {ACL_REVISION, 0, sizeof acl, 1, 0};
+  std::memcpy(acl, &header, sizeof header);
+  // One entry whose size runs past the ACL.
+  ACE_HEADER ace = {ACCESS_ALLOWED_ACE_TYPE, 0, 200};
+  std::memcpy(acl + sizeof header, &ace, sizeof ace);
+  SECURITY_DESCRIPTOR sd;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, reinterpret_cast<PACL>(acl), FALSE));
+  SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
+  static const struct {
+    const char *name;
+    BYTE type;
+    WORD size;
+    BYTE sidCount;
+  } cases[] = {
+      {"entry past the ACL", ACCESS_ALLOWED_ACE_TYPE, 200, 1},
+      {"audit entry in a DACL", 2, 20, 1},
+      {"SID past its entry", ACCESS_ALLOWED_ACE_TYPE, 20, 5},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ACE_HEADER h = {c.type, 0, c.size};
+    std::memcpy(acl + sizeof header, &h, sizeof h);
+    acl[sizeof header + 8] = SID_REVISION;
+    acl[sizeof header + 9] = c.sidCount;
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(nullptr, CreateMutexW(&sa, FALSE, u"Global\\bad_dacl"));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_SECURITY_DESCR), GetLastError());
+  }
+  EXPECT_EQ(nullptr, OpenMutexW(READ_CONTROL, FALSE, u"Global\\bad_dacl"));
 }
 
 }  // namespace

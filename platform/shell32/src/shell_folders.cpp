@@ -4,6 +4,7 @@
 #include "shlobj.h"
 #include "windows.h"
 #include "winplat/bitness.h"
+#include "winplat/process.h"
 #include "winplat/root.h"
 #include "winplat/text.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // The folder a CSIDL names, nothing when it has none in the file system.
 std::optional<wstring> FolderOf(int csidl) {
-  const wstring profile = u"C:\\Users\\" + winplat::FromUtf8(winplat::RootSetting("UserName"));
+  const wstring profile = u"C:\\Users\\" + winplat::CurrentUserName();
   const wstring appData = profile + u"\\AppData\\Roaming";
   const wstring startMenu = appData + u"\\Microsoft\\Windows\\Start Menu";
   const wstring commonStartMenu = u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu";

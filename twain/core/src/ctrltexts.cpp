@@ -2,11 +2,11 @@
 #include "dshelpers.h"
 
 void SetCtrlTexts(const CtrlText *pairs, int count) {
-  for (int i = 0; pairs && i < count; ++i) SetWindowTextW(pairs[i].hwnd, LoadResString(pairs[i].id).c_str());
+  for (int i = 0; pairs && i < count; ++i) SetWindowTextW(pairs[i].hwnd, LoadResString(pairs[i].id));
 }
 
 void FillComboBox(HWND combo, const UINT *ids, int count) {
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
   for (int i = 0; ids && i < count; ++i)
-    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadResString(ids[i]).c_str()));
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadResString(ids[i]).GetString()));
 }

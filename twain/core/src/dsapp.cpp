@@ -7,6 +7,9 @@
 
 CTwainDsApp theApp;
 
+IMPLEMENT_DYNCREATE(CDS, CObject)
+IMPLEMENT_DYNAMIC(CScannerTemplate, CObject)
+
 int CDS::Init() {
   if (!m_pAssistor) return 0;
   m_pAssistor->SetScannerPart(m_pScanner);
@@ -34,12 +37,27 @@ void CDS::Release() {
   m_pScanner = nullptr;
 }
 
+namespace {
+
+// A new object of |cls| as a |T|; null (and nothing left behind) when it cannot be made or is no T.
+template <class T>
+T *CreatePart(CRuntimeClass *cls, CRuntimeClass *expected) {
+  CObject *object = cls ? cls->CreateObject() : nullptr;
+  if (object && !object->IsKindOf(expected)) {
+    delete object;
+    return nullptr;
+  }
+  return static_cast<T *>(object);
+}
+
+}  // namespace
+
 CDS *CScannerTemplate::CreateDS() {
-  CDS *ds = new (std::nothrow) CDS;
+  CDS *ds = CreatePart<CDS>(RUNTIME_CLASS(CDS), RUNTIME_CLASS(CDS));
   if (!ds) return nullptr;
-  auto *assistor = new (std::nothrow) CDsAssistor;
-  auto *scanner = assistor ? new (std::nothrow) CFakeScanner : nullptr;
-  auto *ui = scanner ? new (std::nothrow) CFakeUI : nullptr;
+  auto *assistor = CreatePart<CDsAssistor>(m_pAssistorClass, RUNTIME_CLASS(CDsAssistor));
+  auto *scanner = assistor ? CreatePart<CFakeScanner>(m_pScannerClass, RUNTIME_CLASS(CFakeScanner)) : nullptr;
+  auto *ui = scanner ? CreatePart<CFakeUI>(m_pUIClass, RUNTIME_CLASS(CFakeUI)) : nullptr;
   if (!ui) {
     delete scanner;
     delete assistor;
@@ -62,16 +80,21 @@ CTwainDsApp::~CTwainDsApp() {
 }
 
 BOOL CTwainDsApp::InitInstance() {
-  CScannerTemplate tmpl;
-  m_pDS = tmpl.CreateDS();
+  auto *tmpl = new (std::nothrow)
+      CScannerTemplate(RUNTIME_CLASS(CFakeScanner), RUNTIME_CLASS(CFakeUI), RUNTIME_CLASS(CDsAssistor));
+  if (!tmpl) return FALSE;
+  m_pDS = tmpl->CreateDS();
+  delete tmpl;
   return m_pDS ? TRUE : FALSE;
 }
+
+int CTwainDsApp::ExitInstance() { return CWinApp::ExitInstance(); }
 
 TW_UINT16 CTwainDsApp::DS_Entry(pTW_IDENTITY pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData) {
   TripletMsg msg{pOrigin, DG, DAT, MSG, pData};
   DebugPrintW(TEXT("CTwainDsApp::DS_Entry: MSG -> DG = %d, DAT = %d, MSG = %d"), DG, DAT, MSG);
   if (!m_pDS) return TWRC_FAILURE;
-  if (MSG == MSG_OPENDS && DsBusyMutex_Exists(GetProfileText(TEXT("TWAIN"), TEXT("File Prefix")).c_str())) {
+  if (MSG == MSG_OPENDS && DsBusyMutex_Exists(GetProfileText(TEXT("TWAIN"), TEXT("File Prefix")))) {
     DebugPrintA("==== enableDS =====OpenMutex  :true ");
     return TWRC_FAILURE;
   }

@@ -8,6 +8,8 @@
 #include "scanprofile.h"
 #include "strsafe.h"
 
+IMPLEMENT_DYNCREATE(CDsAssistor, CObject)
+
 CDsAssistor *g_pDsAssistor;
 WCHAR g_szProductName[MAX_PATH];
 WCHAR g_szHelpFile[MAX_PATH], g_szAppHelpFile[MAX_PATH], g_szLangDll[MAX_PATH], g_szPixtuneDll[MAX_PATH];
@@ -15,9 +17,9 @@ WCHAR g_szHelpFile[MAX_PATH], g_szAppHelpFile[MAX_PATH], g_szLangDll[MAX_PATH], 
 namespace {
 
 // An INI text into a TW_STR32: ANSI, at most 33 characters.
-void ToStr32(const DsString &text, char *slot) {
+void ToStr32(const CString &text, char *slot) {
   char ansi[4 * MAX_PATH] = {};
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, ansi, sizeof(ansi) - 1, nullptr, nullptr);
+  WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, sizeof(ansi) - 1, nullptr, nullptr);
   memset(slot, 0, sizeof(TW_STR32));
   memcpy(slot, ansi, strnlen(ansi, 33));
 }
@@ -29,13 +31,13 @@ void Terminate(TW_IDENTITY *id) {
   id->ProductName[sizeof(TW_STR32) - 1] = 0;
 }
 
-DsString ProcessPath() {
+CString ProcessPath() {
   WCHAR path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   return path;
 }
 
-DsString FilePrefix() { return GetProfileText(TEXT("TWAIN"), TEXT("File Prefix")); }
+CString FilePrefix() { return GetProfileText(TEXT("TWAIN"), TEXT("File Prefix")); }
 
 }  // namespace
 
@@ -55,14 +57,14 @@ CDsAssistor::CDsAssistor() {
   ToStr32(GetProfileText(TEXT("TWAIN"), TEXT("Manufacturer")), m_source.Manufacturer);
   WCHAR key[MAX_PATH + 32];
   StringCchPrintfW(key, MAX_PATH + 32, TEXT("Product Name(%s)"), g_szModelKey);
-  DsString product = GetProfileText(TEXT("TWAIN"), key);
-  lstrcpynW(g_szProductName, product.c_str(), MAX_PATH);
-  DsString prefix = FilePrefix();
-  StringCchPrintfW(g_szHelpFile, MAX_PATH, TEXT("%stwXXXX.chm"), prefix.c_str());
-  StringCchPrintfW(g_szAppHelpFile, MAX_PATH, TEXT("%sAppXXXX.chm"), prefix.c_str());
-  StringCchPrintfW(g_szLangDll, MAX_PATH, TEXT("%stwrcXXXX.dll"), prefix.c_str());
-  StringCchPrintfW(g_szPixtuneDll, MAX_PATH, TEXT("%sPixtune.dll"), prefix.c_str());
-  if (HostExeName(ProcessPath().c_str()) == "MSPSCAN.EXE")
+  CString product = GetProfileText(TEXT("TWAIN"), key);
+  lstrcpynW(g_szProductName, product, MAX_PATH);
+  CString prefix = FilePrefix();
+  StringCchPrintfW(g_szHelpFile, MAX_PATH, TEXT("%stwXXXX.chm"), prefix.GetString());
+  StringCchPrintfW(g_szAppHelpFile, MAX_PATH, TEXT("%sAppXXXX.chm"), prefix.GetString());
+  StringCchPrintfW(g_szLangDll, MAX_PATH, TEXT("%stwrcXXXX.dll"), prefix.GetString());
+  StringCchPrintfW(g_szPixtuneDll, MAX_PATH, TEXT("%sPixtune.dll"), prefix.GetString());
+  if (HostExeName(ProcessPath()) == "MSPSCAN.EXE")
     strcpy(m_source.ProductName, "Vastel R7T00-R7T30 Series TWAIN");
   else
     ToStr32(product, m_source.ProductName);
@@ -83,8 +85,8 @@ int CDsAssistor::RequestClose(int flag) {
 }
 
 TW_UINT16 CDsAssistor::ConnectApp(const TripletMsg &msg) {
-  DsString exe = ProcessPath();
-  std::string host = HostExeName(exe.c_str());
+  CString exe = ProcessPath();
+  std::string host = HostExeName(exe);
   TW_UINT16 rc = TWRC_SUCCESS;
   if (m_app.Id != 0) {
     m_conditionCode = TWCC_MAXCONNECTIONS;
@@ -100,12 +102,12 @@ TW_UINT16 CDsAssistor::ConnectApp(const TripletMsg &msg) {
                 m_source.ProductName, m_source.ProtocolMajor, m_source.ProtocolMinor);
   }
   DebugPrintA("CDsAssistor::ConnectApp: AP -- ProductName:%s", host.c_str());
-  ClassifyHost(exe.c_str());
+  ClassifyHost(exe);
   return rc;
 }
 
 TW_UINT16 CDsAssistor::GetDsIdInfo(const TripletMsg &msg) {
-  FixOfficeScanRegistry(ProcessPath().c_str(), g_szProductName);
+  FixOfficeScanRegistry(ProcessPath(), g_szProductName);
   memcpy(msg.pData, &m_source, sizeof m_source);
   DebugPrintA("CDsAssistor::GetDsIdInfo: ProductName: %s", m_source.ProductName);
   return TWRC_SUCCESS;
@@ -113,18 +115,14 @@ TW_UINT16 CDsAssistor::GetDsIdInfo(const TripletMsg &msg) {
 
 TW_UINT16 CDsAssistor::EnableDS(const TW_USERINTERFACE &ui) {
   // The busy mutex marks an open source in use; a closed one never gets it (nothing would
-  // release it). Created in one step, so two processes cannot both believe they made it.
+  // release it). Made in one step, so two processes cannot both believe they made it.
   if (m_state >= 400 && !m_hBusyMutex) {
-    WCHAR name[MAX_PATH + 16];
-    DsBusyMutex_Name(FilePrefix().c_str(), name, MAX_PATH + 16);
-    SetLastError(0);
-    HANDLE h = CreateMutexW(nullptr, FALSE, name);
-    if (h && GetLastError() == ERROR_ALREADY_EXISTS) {
+    bool existed = false;
+    m_hBusyMutex = DsBusyMutex_Create(FilePrefix(), &existed);
+    if (existed)
       DebugPrintA("==== enableDS =====OpenMutex  :true ");
-      CloseHandle(h);
-    } else {
-      m_hBusyMutex = h;
-    }
+    else if (!m_hBusyMutex)
+      DebugPrintW(TEXT("busy mutex not created: error %d"), static_cast<int>(GetLastError()));
   }
   if (m_state != 400) return TWRC_SUCCESS;
   m_hostWindow = static_cast<HWND>(ui.hParent);

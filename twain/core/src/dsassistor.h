@@ -1,6 +1,8 @@
 // The data-source context: identities, TWAIN state, condition code, busy mutex and notices.
 #pragma once
 
+#include <string>
+
 #include "dshelpers.h"
 #include "dsparts.h"
 #include "twain.h"
@@ -21,7 +23,8 @@ void ClassifyHost(LPCWSTR exePath);
 // The Office 2003 scan registry fix-up of MSG_GET of DAT_IDENTITY.
 void FixOfficeScanRegistry(LPCWSTR exePath, LPCWSTR productName);
 
-class CDsAssistor : public CDsProxy {
+class CDsAssistor : public CObject, public CDsProxy {
+  DECLARE_DYNCREATE(CDsAssistor)
  public:
   CDsAssistor();
   ~CDsAssistor() override;
@@ -52,14 +55,14 @@ class CDsAssistor : public CDsProxy {
   void ReleaseBusyMutex(DWORD waitMs);
   bool HoldsBusyMutex() const { return m_hBusyMutex != nullptr; }
 
-  const DsString &GetXferFileName() const { return m_xferFileName; }
-  void SetXferFileName(const DsString &name) { m_xferFileName = name; }
+  const CString &GetXferFileName() const { return m_xferFileName; }
+  void SetXferFileName(const CString &name) { m_xferFileName = name; }
 
  private:
   void Notify(TW_UINT16 msg);
 
   HWND m_hostWindow = nullptr;
-  DsString m_xferFileName;
+  CString m_xferFileName;
   TW_UINT16 m_state = 0;
   TW_UINT16 m_conditionCode = TWCC_SUCCESS;
   TW_IDENTITY m_source{};

@@ -2,19 +2,11 @@
 // names, the memory check, the debug traces and the metric test.
 #pragma once
 
-#include <string>
+#include "afxwin.h"
 
-#include "windows.h"
-
-// Text the helpers hand out (becomes the framework's string class where that is used).
-using DsString = std::basic_string<WCHAR>;
-
-// The full path of the data source's module, which the helpers read it from; set at load.
+// The path the helpers take as the data source's module path in place of its own module's
+// (a data source linked into a test program); null or empty goes back to the module's own.
 void SetDsModulePath(LPCWSTR path);
-// The module texts are loaded from (the language DLL once the scan dialog has chosen it); null
-// is the data source's own module.
-void SetResourceModule(HINSTANCE module);
-HINSTANCE GetResourceModule();
 
 extern WCHAR g_szModelKey[MAX_PATH];
 extern int g_LangugueID;
@@ -26,7 +18,7 @@ extern int g_nScanAccelKey;
 // The profile INI's path (MAX_PATH characters); also sets g_szModelKey.
 void GetIniFilePath(LPWSTR out);
 // A [section] key of the profile INI, default empty, at most MAX_PATH characters.
-DsString GetProfileText(LPCWSTR section, LPCWSTR key);
+CString GetProfileText(LPCWSTR section, LPCWSTR key);
 
 // Chooses the language, sets g_LangugueID and the per-language settings, writes the code.
 void GetLanguageId(LPWSTR code);
@@ -34,7 +26,9 @@ LPCWSTR GetLanguageName(int index);  // null outside 0..21
 LPCWSTR GetLanguageCode(int index);  // "enus" for a language without its own code
 void SetLanguageSettings(int index);
 
-DsString LoadResString(UINT id);
+// The string from the current resource module (AfxGetResourceHandle: this module, or the language
+// DLL once the scan dialog has made that the resource module).
+CString LoadResString(UINT id);
 struct CtrlText {
   HWND hwnd;
   UINT id;

@@ -9,12 +9,17 @@ namespace {
 ScanDialogMaker g_makeScanDialog;
 }
 
+IMPLEMENT_DYNCREATE(CFakeUI, CObject)
+IMPLEMENT_DYNCREATE(CFakeScanner, CObject)
+
 void SetScanDialogMaker(ScanDialogMaker maker) { g_makeScanDialog = maker; }
 
 int CTwainUIImp::Create(CDsProxy *proxy, HWND hParent) {
   CScanDialog *dialog = g_makeScanDialog ? g_makeScanDialog() : nullptr;
   if (!dialog) return 1;
-  if (!dialog->CreateDlg(proxy, hParent)) {
+  // A temporary object for the application's window: it never destroys that window.
+  BOOL created = dialog->CreateDlg(proxy, CWnd::FromHandle(hParent));
+  if (!created) {
     delete dialog;
     return 1;
   }
@@ -53,7 +58,12 @@ int CFakeUI::CreateUI(CDsProxy *proxy, HWND hParent) {
     delete imp;
     return 1;
   }
-  delete m_pImp;
+  // A dialog kept from before (application mode keeps it over MSG_DISABLEDS) goes with its
+  // window and hook, not just its object.
+  if (m_pImp) {
+    m_pImp->Destroy();
+    delete m_pImp;
+  }
   m_pImp = imp;
   return 0;
 }

@@ -1,7 +1,7 @@
 // The user-interface and scanner parts of the data source, and the factory of the scan dialog.
 #pragma once
 
-#include "windows.h"
+#include "afxwin.h"
 
 // What the data-source context offers the scan dialog.
 class CDsProxy {
@@ -10,14 +10,12 @@ class CDsProxy {
   virtual ~CDsProxy() = default;
 };
 
-// The scan dialog as the core drives it (the dialog itself is the scan-dialog subsystem's).
-class CScanDialog {
+// The scan dialog as the core drives it: a modeless dialog of this module, made by the scan-dialog
+// subsystem. The window operations (GetSafeHwnd, ShowWindow, DestroyWindow) are the dialog's own.
+class CScanDialog : public CDialog {
  public:
-  virtual ~CScanDialog() = default;
-  virtual BOOL CreateDlg(CDsProxy *proxy, HWND parent) = 0;
-  virtual HWND GetSafeHwnd() = 0;
-  virtual void ShowWindow(int nCmdShow) = 0;
-  virtual void DestroyWindow() = 0;
+  // Creates the modeless dialog window for the application's |parent| window.
+  virtual BOOL CreateDlg(CDsProxy *proxy, CWnd *parent) = 0;
   virtual void StartScanNoUI() = 0;
   virtual void SetBusy(bool busy) = 0;
 };
@@ -26,9 +24,9 @@ class CScanDialog {
 using ScanDialogMaker = CScanDialog *(*)();
 void SetScanDialogMaker(ScanDialogMaker maker);
 
-class CUIImp {
+class CUIImp : public CObject {
  public:
-  virtual ~CUIImp() { delete m_pDialog; }
+  ~CUIImp() override { delete m_pDialog; }
   virtual int Show(int nCmdShow) = 0;
   virtual int Destroy() = 0;
   virtual int Create(CDsProxy *proxy, HWND hParent) = 0;
@@ -42,9 +40,8 @@ class CTwainUIImp : public CUIImp {
   int Create(CDsProxy *proxy, HWND hParent) override;
 };
 
-class CUIFactory {
+class CUIFactory : public CObject {
  public:
-  virtual ~CUIFactory() = default;
   virtual int CreateUIImp(CUIImp **out) = 0;
 };
 
@@ -53,9 +50,10 @@ class CTwainUIFactory : public CUIFactory {
   int CreateUIImp(CUIImp **out) override;
 };
 
-class CFakeUI {
+class CFakeUI : public CObject {
+  DECLARE_DYNCREATE(CFakeUI)
  public:
-  ~CFakeUI() { delete m_pImp; }
+  ~CFakeUI() override { delete m_pImp; }
   int CreateUI(CDsProxy *proxy, HWND hParent);
   int ShowUI(int nCmdShow);
   int DestroyUI();
@@ -65,7 +63,8 @@ class CFakeUI {
   CUIImp *m_pImp = nullptr;
 };
 
-class CFakeScanner {
+class CFakeScanner : public CObject {
+  DECLARE_DYNCREATE(CFakeScanner)
  public:
   CFakeScanner();
   bool HasImplementation() const { return m_pImp != nullptr; }

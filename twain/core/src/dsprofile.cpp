@@ -14,7 +14,15 @@ int g_nScanAccelKey = 'S';
 namespace {
 
 WCHAR g_szDsModulePath[MAX_PATH];
-HINSTANCE g_hResModule;
+
+void GetDsModulePath(LPWSTR out) {
+  if (g_szDsModulePath[0]) {
+    lstrcpynW(out, g_szDsModulePath, MAX_PATH);
+    return;
+  }
+  out[0] = 0;
+  GetModuleFileNameW(AfxGetStaticModuleState()->m_hCurrentInstanceHandle, out, MAX_PATH);
+}
 
 const LPCWSTR kLanguageNames[22] = {
     TEXT("Simplified_Chinese"), TEXT("English"), TEXT("Japanese"), TEXT("Russian"), TEXT("Portuguese"),
@@ -32,12 +40,14 @@ bool SameText(LPCWSTR a, LPCWSTR b) {
 }  // namespace
 
 void SetDsModulePath(LPCWSTR path) { lstrcpynW(g_szDsModulePath, path ? path : TEXT(""), MAX_PATH); }
-void SetResourceModule(HINSTANCE module) { g_hResModule = module; }
-HINSTANCE GetResourceModule() { return g_hResModule; }
 
-void GetIniFilePath(LPWSTR out) { ScanProfileIni_PathFor(g_szDsModulePath, out, g_szModelKey); }
+void GetIniFilePath(LPWSTR out) {
+  WCHAR module[MAX_PATH];
+  GetDsModulePath(module);
+  ScanProfileIni_PathFor(module, out, g_szModelKey);
+}
 
-DsString GetProfileText(LPCWSTR section, LPCWSTR key) {
+CString GetProfileText(LPCWSTR section, LPCWSTR key) {
   WCHAR ini[MAX_PATH], value[MAX_PATH + 1];
   GetIniFilePath(ini);
   ScanProfileIni_Read(ini, section, key, value, MAX_PATH + 1);
@@ -83,9 +93,9 @@ void SetLanguageSettings(int index) {
 
 void GetLanguageId(LPWSTR code) {
   SetLanguageSettings(-1);
-  DsString path = GetProfileText(TEXT("TWAIN"), TEXT("Registry"));
+  CString path = GetProfileText(TEXT("TWAIN"), TEXT("Registry"));
   DebugPrintW(TEXT("MFP_REG_PATH = "));
-  DebugPrintW(TEXT("%s"), path.c_str());
+  DebugPrintW(TEXT("%s"), path.GetString());
   static const struct {
     LPCWSTR name;
     int index;
@@ -97,7 +107,7 @@ void GetLanguageId(LPWSTR code) {
   };
   int index = -1;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) == ERROR_SUCCESS) {
     WCHAR value[129] = {};
     DWORD type = 0, size = 256;
     if (RegQueryValueExW(key, TEXT("Language"), nullptr, &type, reinterpret_cast<BYTE *>(value), &size) ==
@@ -119,9 +129,8 @@ void GetLanguageId(LPWSTR code) {
   if (code) lstrcpynW(code, GetLanguageCode(index), MAX_PATH);
 }
 
-DsString LoadResString(UINT id) {
-  WCHAR text[1024];
-  int n = LoadStringW(g_hResModule, id, text, 1024);
-  if (n <= 0) return TEXT("Load String Error!");
-  return DsString(text, static_cast<size_t>(n));
+CString LoadResString(UINT id) {
+  CString text;
+  if (!text.LoadString(id)) text = TEXT("Load String Error!");
+  return text;
 }

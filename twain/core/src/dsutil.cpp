@@ -41,7 +41,7 @@ void GetTmpdataFolder(LPWSTR out, LPCWSTR folder, LPCWSTR name) {
     work[0] = 0;
   int n = lstrlenW(work);
   if (n > 0 && work[n - 1] == '\\') work[n - 1] = 0;
-  StringCchPrintfW(work, MAX_PATH, TEXT("%s\\Tmpdata\\"), DsString(work).c_str());
+  StringCchPrintfW(work, MAX_PATH, TEXT("%s\\Tmpdata\\"), CString(work).GetString());
   CreateDirectoryW(work, nullptr);
   if (folder && lstrlenW(folder) > 2) {
     WCHAR dir[MAX_PATH];

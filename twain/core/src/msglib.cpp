@@ -4,13 +4,13 @@
 #include "capability.h"
 #include "dsglobals.h"
 
-std::map<TW_UINT16, CMsgLib *> &MsgLibMap() {
-  static std::map<TW_UINT16, CMsgLib *> map;  // made before the first handler registers
+CMsgLibMap &GetMsgLibMap() {
+  static CMsgLibMap map(10);
   return map;
 }
 
 int CMsgLib::Register(CMsgLib *handler, TW_UINT16 dat) {
-  MsgLibMap()[dat] = handler;
+  GetMsgLibMap().SetAt(dat, handler);
   return 1;
 }
 
@@ -106,7 +106,7 @@ int CColMsg::Attach(CDsAssistor *assistor) {
 }
 
 TW_UINT16 CColMsg::Dispatch(const TripletMsg &msg) {
-  auto it = MsgLibMap().find(msg.DAT);
-  if (it == MsgLibMap().end() || !g_pDsAssistor) return TWRC_FAILURE;
-  return it->second->Handle(msg);
+  CMsgLib *handler = nullptr;
+  if (!GetMsgLibMap().Lookup(msg.DAT, handler) || !handler || !g_pDsAssistor) return TWRC_FAILURE;
+  return handler->Handle(msg);
 }

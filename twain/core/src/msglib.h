@@ -1,8 +1,7 @@
 // Triplet handlers, one per data argument type, and their registry.
 #pragma once
 
-#include <map>
-
+#include "afxtempl.h"
 #include "dsassistor.h"
 
 class CMsgLib {
@@ -13,20 +12,24 @@ class CMsgLib {
   static int Register(CMsgLib *handler, TW_UINT16 dat);
 };
 
-// DAT code -> handler; the handlers are static and not owned.
-std::map<TW_UINT16, CMsgLib *> &MsgLibMap();
+// DAT code -> handler; the handlers are static and not owned. Made on first use, so it is there
+// before the first handler of any source file registers.
+typedef CMap<TW_UINT16, TW_UINT16, CMsgLib *, CMsgLib *> CMsgLibMap;
+CMsgLibMap &GetMsgLibMap();
 
-// The data source's four parts and the dispatch of triplets to the handlers.
-class CColMsg {
+// The object through which triplets reach the handlers; attaching it publishes the context.
+class CColMsg : public CObject {
  public:
   int Attach(CDsAssistor *assistor);
   void Detach() {}
   TW_UINT16 Dispatch(const TripletMsg &msg);
 };
 
-class CDS {
+// The data source's four parts.
+class CDS : public CObject {
+  DECLARE_DYNCREATE(CDS)
  public:
-  ~CDS() { Release(); }
+  ~CDS() override { Release(); }
   int SetAssistor(CDsAssistor *a) { m_pAssistor = a; return 1; }
   int SetScanner(CFakeScanner *s) { m_pScanner = s; return 1; }
   int SetUI(CFakeUI *ui) { m_pUI = ui; return 1; }
@@ -42,15 +45,25 @@ class CDS {
   CFakeUI *m_pUI = nullptr;
 };
 
-class CScannerTemplate {
+// Builds the data source from the run-time classes of its scanner, user-interface and context parts.
+class CScannerTemplate : public CObject {
+  DECLARE_DYNAMIC(CScannerTemplate)
  public:
-  CDS *CreateDS();
+  CScannerTemplate(CRuntimeClass *scanner, CRuntimeClass *ui, CRuntimeClass *assistor)
+      : m_pScannerClass(scanner), m_pUIClass(ui), m_pAssistorClass(assistor) {}
+  virtual CDS *CreateDS();
+
+ private:
+  CRuntimeClass *m_pScannerClass;
+  CRuntimeClass *m_pUIClass;
+  CRuntimeClass *m_pAssistorClass;
 };
 
-class CTwainDsApp {
+class CTwainDsApp : public CWinApp {
  public:
-  ~CTwainDsApp();
-  BOOL InitInstance();
+  ~CTwainDsApp() override;
+  BOOL InitInstance() override;
+  int ExitInstance() override;
   TW_UINT16 DS_Entry(pTW_IDENTITY pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);
   CDS *m_pDS = nullptr;
 };

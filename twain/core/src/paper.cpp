@@ -1,8 +1,6 @@
 // The paper-size lists and their cached names.
 #include "paper.h"
 
-#include <stdexcept>
-
 namespace {
 
 constexpr PaperSize kA4 = {1, 1038, 2, 210, 297};
@@ -18,15 +16,15 @@ constexpr PaperSize kA6 = {12, 1146, 2, 105, 148};
 bool g_bManualDuplex;
 int g_nScanStartFlag;
 
-const std::vector<DsString> &Names(const PaperSize *list, int count, std::vector<DsString> *cache, bool *built) {
+const CStringArray &Names(const PaperSize *list, int count, CStringArray *cache, bool *built) {
   if (!*built) {
-    for (int i = 0; i < count; ++i) cache->push_back(LoadResString(static_cast<UINT>(list[i].name)));
+    for (int i = 0; i < count; ++i) cache->Add(LoadResString(static_cast<UINT>(list[i].name)));
     *built = true;
   }
   return *cache;
 }
 
-std::vector<DsString> g_adfNames, g_flatbedNames;
+CStringArray g_adfNames, g_flatbedNames;
 bool g_adfNamesBuilt, g_flatbedNamesBuilt;
 
 }  // namespace
@@ -46,18 +44,18 @@ PaperSize *GetPaperSize(PaperSize *dest, int adf, int index) {
   return dest;
 }
 
-const std::vector<DsString> &GetAdfPaperNames() {
+const CStringArray &GetAdfPaperNames() {
   return Names(g_AdfPaperSizes, kAdfPaperCount, &g_adfNames, &g_adfNamesBuilt);
 }
 
-const std::vector<DsString> &GetFlatbedPaperNames() {
+const CStringArray &GetFlatbedPaperNames() {
   return Names(g_FlatbedPaperSizes, kFlatbedPaperCount, &g_flatbedNames, &g_flatbedNamesBuilt);
 }
 
-const DsString &GetPaperName(int adf, int index) {
-  const std::vector<DsString> &names = adf ? GetAdfPaperNames() : GetFlatbedPaperNames();
-  if (index < 0 || static_cast<size_t>(index) >= names.size()) throw std::invalid_argument("paper index");
-  return names[static_cast<size_t>(index)];
+CString GetPaperName(int adf, int index) {
+  const CStringArray &names = adf ? GetAdfPaperNames() : GetFlatbedPaperNames();
+  if (index < 0 || index >= names.GetSize()) AfxThrowInvalidArgException();
+  return names.GetAt(index);
 }
 
 void SetManualDuplex(bool on) { g_bManualDuplex = on; }

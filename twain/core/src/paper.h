@@ -2,8 +2,7 @@
 // scan-start flags.
 #pragma once
 
-#include <vector>
-
+#include "afxcoll.h"
 #include "dshelpers.h"
 
 struct PaperSize {
@@ -22,10 +21,10 @@ extern PaperSize g_FlatbedPaperSizes[kFlatbedPaperCount];
 // Copies the record at |index| of the feeder (|adf| non-zero) or flatbed list and returns
 // |dest|; an index outside the list copies the first record and returns null.
 PaperSize *GetPaperSize(PaperSize *dest, int adf, int index);
-const std::vector<DsString> &GetAdfPaperNames();
-const std::vector<DsString> &GetFlatbedPaperNames();
-// Throws std::invalid_argument for an index outside the list.
-const DsString &GetPaperName(int adf, int index);
+const CStringArray &GetAdfPaperNames();
+const CStringArray &GetFlatbedPaperNames();
+// Throws a CInvalidArgException for an index outside the list.
+CString GetPaperName(int adf, int index);
 
 void SetManualDuplex(bool on);
 bool GetManualDuplex();

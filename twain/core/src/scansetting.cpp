@@ -15,9 +15,9 @@ constexpr int kRecordSize = static_cast<int>(sizeof(ScanSetting));
 
 // [TWAIN] "Version" as the 8-bit text the file's version node holds (at most 19 bytes).
 void VersionText(char out[20]) {
-  DsString version = GetProfileText(TEXT("TWAIN"), TEXT("Version"));
+  CString version = GetProfileText(TEXT("TWAIN"), TEXT("Version"));
   char wide[4 * MAX_PATH + 4] = {};
-  WideCharToMultiByte(CP_ACP, 0, version.c_str(), -1, wide, sizeof(wide), nullptr, nullptr);
+  WideCharToMultiByte(CP_ACP, 0, version, -1, wide, sizeof(wide), nullptr, nullptr);
   wide[19] = 0;
   memcpy(out, wide, 20);
 }
@@ -71,12 +71,12 @@ void GetSettingsFilePath(LPWSTR out) {
     lstrcpynW(out, file, MAX_PATH);
     return;
   }
-  DsString folder = GetProfileText(TEXT("TWAIN"), TEXT("Setting Folder"));
-  DsString path = GetProfileText(TEXT("TWAIN"), TEXT("Setting Path"));
+  CString folder = GetProfileText(TEXT("TWAIN"), TEXT("Setting Folder"));
+  CString path = GetProfileText(TEXT("TWAIN"), TEXT("Setting Path"));
   WCHAR dir[MAX_PATH];
-  StringCchPrintfW(dir, MAX_PATH, TEXT("%s%s"), appData, folder.c_str());
+  StringCchPrintfW(dir, MAX_PATH, TEXT("%s%s"), appData, folder.GetString());
   CreateDirectoryW(dir, nullptr);
-  StringCchPrintfW(dir, MAX_PATH, TEXT("%s%s"), appData, path.c_str());
+  StringCchPrintfW(dir, MAX_PATH, TEXT("%s%s"), appData, path.GetString());
   CreateDirectoryW(dir, nullptr);
   StringCchPrintfW(out, MAX_PATH, TEXT("%s%s"), dir, file);
   OutputDebugStringW(out);

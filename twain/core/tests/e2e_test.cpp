@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "capability.h"
+#include "scanprofile.h"
 #include "twain_client.h"
 #include "winplat/debug.h"
 #include "wintest/test_root.h"
@@ -118,8 +119,14 @@ TEST_F(DataSourceTest, OpensNegotiatesEnablesAndDisables) {
   EXPECT_FALSE(BusyMutexExists());
   ASSERT_EQ(TWRC_SUCCESS, client.Enable(TRUE));
   EXPECT_TRUE(BusyMutexExists());
+  // The dialog is a window of the source's module, made from its template and shown.
+  HWND dialog = FindWindowW(nullptr, TEXT("Test scan dialog"));
+  ASSERT_NE(nullptr, dialog);
+  EXPECT_TRUE(IsWindowVisible(dialog));
   EXPECT_EQ(TWRC_SUCCESS, client.Enable(TRUE));  // again: no effect
+  EXPECT_EQ(dialog, FindWindowW(nullptr, TEXT("Test scan dialog")));
   ASSERT_EQ(TWRC_SUCCESS, client.Disable());
+  EXPECT_FALSE(IsWindow(dialog));
   EXPECT_FALSE(BusyMutexExists());
 
   // Without a user interface the scan starts at once and the transfer is announced.
@@ -134,8 +141,45 @@ TEST_F(DataSourceTest, OpensNegotiatesEnablesAndDisables) {
   for (const char *trace : {"CTwainDsApp::DS_Entry: MSG -> DG = 1, DAT = 3, MSG = 1025",
                             "CTwainDsApp::DS_Entry: MSG <- DG = 1, DAT = 1, MSG = 1, CapId = 4376, twRc = 0",
                             "CDsAssistor::ConnectApp: DS -- ProductName:R7T30 Scanner, ProtocolMajor:1,ProtocolMinor:8",
-                            "test dialog: show 1", "test dialog: destroy", "test dialog: scan", "out DisableDS"})
+                            "test dialog: create", "test dialog: scan", "out DisableDS"})
     EXPECT_NE(std::string::npos, debug.find(trace)) << trace;
+}
+
+TEST_F(DataSourceTest, ClosingTheDialogAsksToCloseTheSource) {
+  TwainClient client;
+  Open(client);
+  ASSERT_EQ(TWRC_SUCCESS, client.OpenSource("R7T30 Scanner"));
+  ASSERT_EQ(TWRC_SUCCESS, client.RegisterCallback());
+  ASSERT_EQ(TWRC_SUCCESS, client.Enable(TRUE));
+  HWND dialog = FindWindowW(nullptr, TEXT("Test scan dialog"));
+  ASSERT_NE(nullptr, dialog);
+  // The host's thread delivers the click, outside any call into the source.
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+  EXPECT_TRUE(client.WaitForNotice(MSG_CLOSEDSREQ, 5000));
+  EXPECT_NE(std::string::npos, Debug().find("test dialog: cancel (stand-in scan dialog)"));
+  ASSERT_EQ(TWRC_SUCCESS, client.Disable());
+  ASSERT_EQ(TWRC_SUCCESS, client.CloseSource());
+}
+
+TEST_F(DataSourceTest, ApplicationModeKeepsOneDialog) {
+  TwainClient client;
+  Open(client);
+  ASSERT_EQ(TWRC_SUCCESS, client.OpenSource("R7T30 Scanner"));
+  ASSERT_EQ(TWRC_SUCCESS, client.SetCapability(CAP_APPMODE, Container::OneValue(twaintest::Item::Int(TWTY_BOOL, 1))));
+  ASSERT_EQ(TWRC_SUCCESS, client.Enable(TRUE));
+  HWND first = FindWindowW(nullptr, TEXT("Test scan dialog"));
+  ASSERT_NE(nullptr, first);
+  // Disabling keeps the dialog in application mode; enabling again replaces it.
+  ASSERT_EQ(TWRC_SUCCESS, client.Disable());
+  EXPECT_TRUE(IsWindow(first));
+  ASSERT_EQ(TWRC_SUCCESS, client.Enable(TRUE));
+  HWND second = FindWindowW(nullptr, TEXT("Test scan dialog"));
+  ASSERT_NE(nullptr, second);
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_TRUE(IsWindowVisible(second));
+  ASSERT_EQ(TWRC_SUCCESS, client.Disable());
+  ASSERT_EQ(TWRC_SUCCESS, client.SetCapability(CAP_APPMODE, Container::OneValue(twaintest::Item::Int(TWTY_BOOL, 0))));
+  ASSERT_EQ(TWRC_SUCCESS, client.CloseSource());
 }
 
 TEST_F(DataSourceTest, BusySourceAndSecondApplicationAreRefused) {
@@ -178,6 +222,89 @@ TEST_F(DataSourceTest, NoDialogMeansEnablingFails) {
   EXPECT_EQ(TWRC_SUCCESS, client.CloseSource());
   EXPECT_FALSE(BusyMutexExists());
   SetEnvironmentVariableW(TEXT("TESTDS_NO_DIALOG"), nullptr);
+}
+
+// busyholder.exe started as the root user's colleague "Bob"; its exit code when it ends.
+class BusyHolder {
+ public:
+  explicit BusyHolder(const wintest::TestRoot &root, bool plain = false) : root_(root) {
+    std::filesystem::remove(root_.HostPath("done.txt"));
+    setenv("WINUSER", "Bob", 1);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    std::u16string commandLine = u"C:\\App\\busyholder.exe zvr7 C:\\done.txt";
+    if (plain) commandLine += u" plain";
+    started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+    unsetenv("WINUSER");
+  }
+  ~BusyHolder() {
+    if (!started_) return;
+    Finish();
+    CloseHandle(pi_.hProcess);
+    CloseHandle(pi_.hThread);
+  }
+  bool started() const { return started_; }
+  DWORD Finish() {
+    std::ofstream(root_.HostPath("done.txt")) << "done";
+    WaitForSingleObject(pi_.hProcess, 20000);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  const wintest::TestRoot &root_;
+  PROCESS_INFORMATION pi_{};
+  BOOL started_ = FALSE;
+};
+
+TEST_F(DataSourceTest, AnotherUsersBusySourceCanOnlyBeSeen) {
+  twaintest::InstallBuilt(root_, "modules/busyholder.exe", "App/busyholder.exe");
+  {
+    BusyHolder bob(root_);
+    ASSERT_TRUE(bob.started());
+    for (int i = 0; i < 2000 && !BusyMutexExists(); ++i) Sleep(10);
+    ASSERT_TRUE(DsBusyMutex_Exists(u"zvr7"));
+    TwainClient client;
+    Open(client);
+    EXPECT_EQ(TWRC_FAILURE, client.OpenSource("R7T30 Scanner"));
+    // Nothing beyond its existence: it can be neither taken, released nor made again.
+    for (DWORD access : {static_cast<DWORD>(MUTEX_ALL_ACCESS), static_cast<DWORD>(MUTEX_MODIFY_STATE),
+                         static_cast<DWORD>(WRITE_DAC)}) {
+      SetLastError(0xdeadbeef);
+      EXPECT_EQ(nullptr, OpenMutexW(access, FALSE, u"Global\\zvr7_sign")) << access;
+      EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    }
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(nullptr, CreateMutexW(nullptr, FALSE, u"Global\\zvr7_sign"));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    bool existed = false;
+    EXPECT_EQ(nullptr, DsBusyMutex_Create(u"zvr7", &existed));
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(0u, bob.Finish());
+    EXPECT_FALSE(BusyMutexExists());
+    ASSERT_EQ(TWRC_SUCCESS, client.OpenSource("R7T30 Scanner"));
+
+    // Enabled here, the source is busy for Bob too, who cannot take the mutex over.
+    ASSERT_EQ(TWRC_SUCCESS, client.Enable(TRUE));
+    BusyHolder late(root_);
+    ASSERT_TRUE(late.started());
+    EXPECT_EQ(1u, late.Finish());
+    ASSERT_EQ(TWRC_SUCCESS, client.Disable());
+    EXPECT_FALSE(BusyMutexExists());
+    ASSERT_EQ(TWRC_SUCCESS, client.CloseSource());
+  }
+  // A busy mutex that refuses this user even the look at it still makes the source busy.
+  BusyHolder plain(root_, true);
+  ASSERT_TRUE(plain.started());
+  for (int i = 0; i < 2000 && !DsBusyMutex_Exists(u"zvr7"); ++i) Sleep(10);
+  EXPECT_FALSE(BusyMutexExists());  // not even READ_CONTROL
+  TwainClient client;
+  Open(client);
+  EXPECT_EQ(TWRC_FAILURE, client.OpenSource("R7T30 Scanner"));
+  EXPECT_EQ(0u, plain.Finish());
+  EXPECT_EQ(TWRC_SUCCESS, client.OpenSource("R7T30 Scanner"));
+  EXPECT_EQ(TWRC_SUCCESS, client.CloseSource());
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ TEST_F(EntryTest, OpenRefusesMissingDataAndKeepsTheState) {
   TW_IDENTITY other = app_;
   other.Id = 6;
   EXPECT_EQ(TWRC_FAILURE, Call(&other, DAT_STATUS, MSG_GET, nullptr));
+  EXPECT_EQ(TWRC_FAILURE, Call(&other, DAT_IDENTITY, MSG_OPENDS, &source_));
+  EXPECT_EQ(400, g_pDsAssistor->GetState());
+  EXPECT_EQ(5u, g_pDsAssistor->GetAppId());
   TW_EVENT event{nullptr, MSG_XFERREADY};
   EXPECT_EQ(TWRC_FAILURE, Call(nullptr, DAT_EVENT, MSG_PROCESSEVENT, &event));
   EXPECT_EQ(TWRC_NOTDSEVENT, Call(&app_, DAT_EVENT, MSG_PROCESSEVENT, &event));

@@ -1,6 +1,4 @@
 // Paper tables, the language choice, file names in folders and the locale helpers.
-#include <stdexcept>
-
 #include "ds_fixture.h"
 #include "paper.h"
 #include "twain_client.h"
@@ -8,6 +6,27 @@
 namespace {
 
 using WString = std::basic_string<WCHAR>;
+
+// Whether GetPaperName refuses the index with the framework's invalid-argument error.
+bool PaperNameRefused(int adf, int index) {
+  try {
+    GetPaperName(adf, index);
+  } catch (CInvalidArgException *e) {
+    e->Delete();
+    return true;
+  }
+  return false;
+}
+
+// Makes |module| the resource module for the life of the object.
+class ResourceModule {
+ public:
+  explicit ResourceModule(HINSTANCE module) : previous_(AfxGetResourceHandle()) { AfxSetResourceHandle(module); }
+  ~ResourceModule() { AfxSetResourceHandle(previous_); }
+
+ private:
+  HINSTANCE previous_;
+};
 
 TEST(PaperTest, ListsHoldTheirRecordsInOrder) {
   static const struct {
@@ -43,12 +62,13 @@ TEST(PaperTest, ListsHoldTheirRecordsInOrder) {
 TEST(PaperTest, NamesAreCachedAndBadIndexesThrow) {
   wintest::TestRoot root;
   // Without a resource module holding them, every name is the stand-in text.
-  ASSERT_EQ(7u, GetAdfPaperNames().size());
-  ASSERT_EQ(6u, GetFlatbedPaperNames().size());
-  EXPECT_EQ(WString(TEXT("Load String Error!")), GetPaperName(1, 6));
+  ASSERT_EQ(7, GetAdfPaperNames().GetSize());
+  ASSERT_EQ(6, GetFlatbedPaperNames().GetSize());
+  EXPECT_EQ(WString(TEXT("Load String Error!")), GetPaperName(1, 6).GetString());
   EXPECT_EQ(&GetAdfPaperNames(), &GetAdfPaperNames());
-  EXPECT_THROW(GetPaperName(0, 6), std::invalid_argument);
-  EXPECT_THROW(GetPaperName(1, -1), std::invalid_argument);
+  EXPECT_TRUE(PaperNameRefused(0, 6));
+  EXPECT_TRUE(PaperNameRefused(1, -1));
+  EXPECT_FALSE(PaperNameRefused(1, 6));
 
   EXPECT_FALSE(GetManualDuplex());
   SetManualDuplex(true);
@@ -64,8 +84,8 @@ TEST_F(HelpersTest, IniPathAndModelKey) {
   GetIniFilePath(ini);
   EXPECT_EQ(WString(TEXT("C:\\Windows\\zvr7T30Twa.ini")), ini);
   EXPECT_EQ(WString(TEXT("R7T30")), g_szModelKey);
-  EXPECT_EQ(WString(TEXT("Vastel")), GetProfileText(TEXT("TWAIN"), TEXT("Manufacturer")));
-  EXPECT_EQ(WString(), GetProfileText(TEXT("TWAIN"), TEXT("Missing")));
+  EXPECT_EQ(WString(TEXT("Vastel")), GetProfileText(TEXT("TWAIN"), TEXT("Manufacturer")).GetString());
+  EXPECT_EQ(WString(), GetProfileText(TEXT("TWAIN"), TEXT("Missing")).GetString());
 }
 
 // A machine whose system locale is Portuguese (Brazil).
@@ -175,14 +195,15 @@ TEST(LanguageDllTest, PaperNamesComeFromTheResourceModuleOnce) {
   twaintest::InstallBuilt(root, "modules/zvr7twrcenus.dll", "Windows/twain_64/R7T30/zvr7twrcenus.dll");
   HMODULE dll = LoadLibraryW(TEXT("C:\\Windows\\twain_64\\R7T30\\zvr7twrcenus.dll"));
   ASSERT_NE(nullptr, dll);
-  SetResourceModule(dll);
-  EXPECT_EQ(WString(TEXT("A6")), GetPaperName(1, 2));
-  EXPECT_EQ(WString(TEXT("Oficio 216 x 297")), GetPaperName(0, 5));
-  EXPECT_EQ(WString(TEXT("Load String Error!")), LoadResString(4000));
+  {
+    ResourceModule language(dll);
+    EXPECT_EQ(WString(TEXT("A6")), GetPaperName(1, 2).GetString());
+    EXPECT_EQ(WString(TEXT("Oficio 216 x 297")), GetPaperName(0, 5).GetString());
+    EXPECT_EQ(WString(TEXT("Load String Error!")), LoadResString(4000).GetString());
+  }
   // The names stay those of their first use.
-  SetResourceModule(nullptr);
-  EXPECT_EQ(WString(TEXT("Legal")), GetAdfPaperNames()[5]);
-  EXPECT_EQ(WString(TEXT("Load String Error!")), LoadResString(1038));
+  EXPECT_EQ(WString(TEXT("Legal")), GetAdfPaperNames()[5].GetString());
+  EXPECT_EQ(WString(TEXT("Load String Error!")), LoadResString(1038).GetString());
   FreeLibrary(dll);
 }
 
@@ -211,7 +232,7 @@ TEST(LanguageDllTest, TextsGoIntoControls) {
   twaintest::InstallBuilt(root, "modules/zvr7twrcenus.dll", "Windows/twain_64/R7T30/zvr7twrcenus.dll");
   HMODULE dll = LoadLibraryW(TEXT("C:\\Windows\\twain_64\\R7T30\\zvr7twrcenus.dll"));
   ASSERT_NE(nullptr, dll);
-  SetResourceModule(dll);
+  ResourceModule language(dll);
   WNDCLASSW wc{};
   wc.lpfnWndProc = ComboProc;
   wc.lpszClassName = TEXT("TestCombo");
@@ -233,7 +254,6 @@ TEST(LanguageDllTest, TextsGoIntoControls) {
   EXPECT_EQ((std::vector<WString>{TEXT("A4"), TEXT("Legal")}), g_comboItems);
   DestroyWindow(label);
   DestroyWindow(other);
-  SetResourceModule(nullptr);
   FreeLibrary(dll);
 }
 
