@@ -17,9 +17,10 @@ namespace lld {
 namespace {
 
 std::mutex g_devicesLock;
+// Destroyed when the module is unloaded: devices left open are closed then.
 std::map<void *, std::shared_ptr<Device>> &Devices() {
-  static auto *devices = new std::map<void *, std::shared_ptr<Device>>();
-  return *devices;
+  static std::map<void *, std::shared_ptr<Device>> devices;
+  return devices;
 }
 
 std::atomic<bool> g_resolution1200{false};

@@ -2,8 +2,27 @@
 #include "notifier.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace lld {
+namespace {
+
+// Threads of notifiers stopped from their own callback; joined when the module is unloaded.
+struct Orphans {
+  std::mutex lock;
+  std::vector<std::thread> threads;
+  ~Orphans() {
+    for (std::thread &t : threads) {
+      if (!t.joinable()) continue;
+      if (t.get_id() == std::this_thread::get_id())
+        t.detach();
+      else
+        t.join();
+    }
+  }
+} g_orphans;
+
+}  // namespace
 
 Notifier::~Notifier() { Stop(); }
 
@@ -39,10 +58,13 @@ void Notifier::Stop() {
     state_->wake.notify_all();
   }
   if (!thread_.joinable()) return;
-  if (thread_.get_id() == std::this_thread::get_id())
-    thread_.detach();  // stopped from inside the callback: the thread ends when it returns
-  else
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    // Stopped from inside the callback: the thread ends when the callback returns.
+    std::lock_guard<std::mutex> lock(g_orphans.lock);
+    g_orphans.threads.push_back(std::move(thread_));
+  } else {
     thread_.join();
+  }
 }
 
 void Notifier::Run(const std::shared_ptr<State> &state) {

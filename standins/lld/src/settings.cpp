@@ -83,11 +83,11 @@ struct Loaded {
   std::shared_ptr<const Settings> settings;
 };
 
-std::mutex g_settingsLock;
-Loaded g_loaded;
-
 std::mutex g_countLock;
 std::map<std::string, long long> g_calls;
+
+std::mutex g_settingsLock;
+Loaded g_loaded;
 
 // The crash of fault.crash: a write through a null pointer, past the undefined-behaviour checks.
 __attribute__((noinline, no_sanitize("undefined", "address"))) void CrashNow() {
@@ -141,6 +141,10 @@ std::shared_ptr<const Settings> CurrentSettings(bool fresh) {
     text = all.str();
   }
   g_loaded = Loaded{winplat::MachineRootDir(), exists, mtime, size, FromText(text)};
+  {
+    std::lock_guard<std::mutex> counts(g_countLock);
+    g_calls.clear();  // "@<n>" counts from the configuration's last change
+  }
   return g_loaded.settings;
 }
 

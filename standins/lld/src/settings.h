@@ -24,7 +24,7 @@
 //   fault.stall = <page>:<line>         that read blocks until the job is cancelled, aborted or closed
 //   fault.disconnect = <page>:<line>    the connection is lost: 12 for that read and the rest of the job
 //   fault.crash = <Export>[@<n>]        ScanDrv_<Export> crashes (a null-pointer write) at every call,
-//                                       or at its n-th call since the driver was loaded
+//                                       or at its n-th call since the configuration last changed
 //   fault.status.<Export> = <s>[@<n>]   ScanDrv_<Export> answers s without doing anything, at every
 //                                       call or at its n-th call
 #pragma once

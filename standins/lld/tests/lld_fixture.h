@@ -13,7 +13,7 @@
 #include "wintest/test_root.h"
 
 class LldTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     std::filesystem::create_directories(root_.HostPath("Windows/twain_32/TQ4K90"));
     std::filesystem::copy_file(wintest::BuildPath("stage/twain/TQ4K90lld.dll"),
