@@ -279,7 +279,7 @@ int Device::GetCurScanLineNum(int *line, int *status) {
   Clock::time_point now = Clock::now();
   if (now < scanStart_) return ScanDrv_STATUS_OK;  // waiting for the stack to be turned
   if (now >= readyAt_) {
-    *line = lineIndex_ >= 0 ? lineIndex_ : static_cast<int>(pos_ / std::max(1, geometry_.LineBytes()));
+    *line = static_cast<int>(pos_ / std::max(1, geometry_.LineBytes()));  // lines delivered
     return ScanDrv_STATUS_OK;
   }
   *status = ScanDrv_STATUS_SCANNING;

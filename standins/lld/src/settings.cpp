@@ -71,6 +71,9 @@ std::shared_ptr<Settings> FromText(const std::string &text) {
   s->eof = ParseSpot(c, "fault.eof");
   s->stall = ParseSpot(c, "fault.stall");
   s->disconnect = ParseSpot(c, "fault.disconnect");
+  s->injects = c.Has("fault.crash");
+  for (const auto &[key, value] : c.values())
+    if (key.rfind("fault.status.", 0) == 0) s->injects = true;
   return s;
 }
 
@@ -191,6 +194,7 @@ void LogCall(const Settings &settings, const std::string &line) {
 }
 
 std::optional<int> InjectedFault(const Settings &settings, const char *name) {
+  if (!settings.injects) return std::nullopt;  // the per-row calls pay nothing then
   long long call;
   {
     std::lock_guard<std::mutex> lock(g_countLock);
