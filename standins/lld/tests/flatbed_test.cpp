@@ -100,3 +100,21 @@ TEST_F(LldTest, ChartsShowTheirDocumentedPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The preview's request: the whole glass at 75 dpi in preview colour, read in 1914-byte rows.
+TEST_F(LldTest, PreviewOfTheWholeGlass) {
+  void *h = OpenUsb();
+  ASSERT_EQ(0, SetScanParameter(h, 75, 75, 3, 0, 0, 10208, 14032, 127, 0));
+  int pixels = 0, lines = 0;
+  ASSERT_EQ(0, GetScanParameter(h, &pixels, &lines));
+  EXPECT_EQ(638, pixels);
+  EXPECT_EQ(877, lines);
+  ASSERT_EQ(0, StartScan(h));
+  std::vector<uint8_t> page;
+  EXPECT_EQ(0, ReadLines(h, 877, 1914, &page));
+  Close(h);
+}
+
+}  // namespace
