@@ -36,6 +36,8 @@ int Device::SetScanParameter(int xres, int yres, int mode, int left, int top, in
   int maxLength = source == ScanDrv_SOURCE_FLATBED ? ScanDrv_FLATBED_MAX_LENGTH : ScanDrv_ADF_MAX_LENGTH;
   if (left < 0 || top < 0 || right <= left || bottom <= top || right > ScanDrv_FLATBED_MAX_WIDTH || bottom > maxLength)
     return ScanDrv_STATUS_UNSUPPORTED;
+  std::lock_guard<std::mutex> lock(lock_);
+  settings_ = CurrentSettings();
   simscan::Geometry g;
   g.xres = xres;
   g.yres = yres;
@@ -47,7 +49,6 @@ int Device::SetScanParameter(int xres, int yres, int mode, int left, int top, in
   g.threshold = std::clamp(threshold, 0, 255);
   g.maxPixels = settings_->maxPixels;
   if (g.PixelsPerLine() < 1 || g.Lines() < 1) return ScanDrv_STATUS_UNSUPPORTED;
-  std::lock_guard<std::mutex> lock(lock_);
   params_ = g;
   source_ = source;
   paramsSet_ = true;
@@ -150,10 +151,11 @@ int Device::Fail(int status) {
 int Device::StartScan() {
   std::lock_guard<std::mutex> lock(lock_);
   if (closed_ || !paramsSet_) return ScanDrv_STATUS_FAIL;
+  // A feeder job that goes on keeps its settings; a new job takes the configuration as it is now.
+  bool continues = state_ == JobState::Running && jobSource_ != ScanDrv_SOURCE_FLATBED && source_ == jobSource_;
+  if (continues) return ScanDrv_STATUS_OK;
+  settings_ = CurrentSettings();
   if (settings_->coverOpen) return lastError_ = ScanDrv_STATUS_COVEROPEN;
-  // A feeder job goes on with its next page.
-  if (state_ == JobState::Running && jobSource_ != ScanDrv_SOURCE_FLATBED && source_ == jobSource_)
-    return ScanDrv_STATUS_OK;
   if (source_ != ScanDrv_SOURCE_FLATBED && (settings_->sheets == 0 || settings_->feederEmpty))
     return lastError_ = ScanDrv_STATUS_NOPAPER;
   std::vector<simscan::PageSource> pages;
@@ -311,6 +313,8 @@ int Device::GetCurTransferSize(int *total, int *done) {
 }
 
 int Device::GetADFStatus() {
+  std::lock_guard<std::mutex> lock(lock_);
+  settings_ = CurrentSettings();
   return (settings_->sheets == 0 || settings_->feederEmpty) ? ScanDrv_STATUS_NOPAPER : ScanDrv_STATUS_OK;
 }
 

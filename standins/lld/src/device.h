@@ -20,7 +20,6 @@ class Device {
   Device(const Device &) = delete;
   Device &operator=(const Device &) = delete;
 
-  const Settings &settings() const { return *settings_; }
   const std::string &name() const { return name_; }
 
   int SetContinueFlag(bool on);

@@ -303,3 +303,18 @@ TEST_F(LldTest, PicturesFromFilesAndTheDevicesWidestLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A configuration written while the device is open applies from the next job on.
+TEST_F(LldTest, ConfigurationChangesApplyToTheNextJob) {
+  void *h = ScanGray(this);
+  Configure("fault.jam = 1:5\n");
+  std::vector<uint8_t> page;
+  EXPECT_EQ(0, ReadLines(h, kLines, kLineBytes, &page));  // the running job keeps its settings
+  ASSERT_EQ(0, StartScan(h));
+  EXPECT_EQ(ScanDrv_STATUS_PAPERJAM, ReadLines(h, kLines, kLineBytes, &page));
+  Close(h);
+}
+
+}  // namespace

@@ -115,7 +115,8 @@ class Config {
   std::map<std::string, std::string> values_;
 };
 
-// The configuration file's name inside the machine root (read again whenever it changes).
+// The configuration file's name inside the machine root. The driver reads it again when it changed,
+// at every call but the per-row reads and the status polls (a job keeps the settings it started with).
 // Keys (defaults in brackets):
 //   usb [1]                 a scanner is connected by USB ("\\.\Usbscan" opens, CheckConnect(1) answers 0)
 //   net.hosts []            host names or addresses (blank or comma separated) of network scanners
