@@ -104,7 +104,8 @@ int ScanDrv_GetCurScanLineNum(void *handle, int *line, int *status);
 int ScanDrv_GetCurTransferSize(void *handle, int *total, int *done);
 // ScanDrv_STATUS_OK when the feeder holds paper, ScanDrv_STATUS_NOPAPER when it is empty.
 int ScanDrv_GetADFStatus(void *handle);
-// Kind 1 with a null argument: OK when a scanner is connected by USB. Needs no handle.
+// Kind 1 (argument unused): OK when a scanner is connected by USB; kind 2 with a host name or
+// address text: OK when that network scanner is known. Needs no handle.
 int ScanDrv_CheckConnect(int kind, void *argument);
 // Two calls: with a null |names| writes the number of scanners found to *count; with a buffer of
 // *count slots of ScanDrv_BROADCAST_SLOT bytes fills at most *count NUL-terminated names and

@@ -188,8 +188,10 @@ SCANDRV_EXPORT int ScanDrv_CheckConnect(int kind, void *argument) {
   int status;
   if (kind == 1)
     status = settings->usb ? ScanDrv_STATUS_OK : ScanDrv_STATUS_IOERROR;
-  else
+  else if (kind == 2)
     status = KnownHost(*settings, static_cast<const char *>(argument)) ? ScanDrv_STATUS_OK : ScanDrv_STATUS_IOERROR;
+  else
+    status = ScanDrv_STATUS_UNSUPPORTED;
   LogCall(*settings, Line("CheckConnect", kind, argument ? "argument" : "null", "->", status));
   return status;
 }

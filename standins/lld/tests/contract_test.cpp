@@ -191,6 +191,8 @@ TEST_F(LldTest, ConnectionsAndDiscovery) {
   void *h = nullptr;
   EXPECT_EQ(ScanDrv_STATUS_IOERROR, Open(ScanDrv_USB_DEVICE, &h));
   EXPECT_EQ(ScanDrv_STATUS_IOERROR, CheckConnect(1, nullptr));
+  EXPECT_EQ(ScanDrv_STATUS_OK, CheckConnect(2, const_cast<char *>("scanner.example")));
+  EXPECT_EQ(ScanDrv_STATUS_UNSUPPORTED, CheckConnect(7, reinterpret_cast<void *>(0x10)));  // not read
   EXPECT_EQ(ScanDrv_STATUS_IOERROR, Open("192.0.2.99", &h));
   EXPECT_EQ(ScanDrv_STATUS_OK, DetectNetMFP("scanner.example"));
   EXPECT_EQ(ScanDrv_STATUS_TIMEOUT, DetectNetMFP("192.0.2.99"));
