@@ -7,7 +7,7 @@ using namespace pixtune;
 
 namespace {
 
-constexpr int kTile = 64;
+constexpr int kTile = 16;
 
 bool Bit(const uint8_t *row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 void SetBit(uint8_t *row, int x, bool on) {
@@ -15,31 +15,56 @@ void SetBit(uint8_t *row, int x, bool on) {
   row[x >> 3] = on ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask);
 }
 
-// Destination pixel (dx, dy) of source pixel (x, y): 90: (y, W-1-x); 270: (H-1-y, x); 180: (W-1-x, H-1-y).
 template <int Bytes>
-void Turn(int angle, const PixtuneImage &s, const uint8_t *src, const PixtuneImage &d, uint8_t *dst) {
-  const int w = s.width, h = s.height;
-  for (int ty = 0; ty < h; ty += kTile)
-    for (int tx = 0; tx < w; tx += kTile) {
-      int ey = ty + kTile < h ? ty + kTile : h, ex = tx + kTile < w ? tx + kTile : w;
-      for (int y = ty; y < ey; ++y) {
-        const uint8_t *in = Row(s, src, y);
-        for (int x = tx; x < ex; ++x) {
-          int dx, dy;
-          if (angle == 90) {
-            dx = y;
-            dy = w - 1 - x;
-          } else if (angle == 270) {
-            dx = h - 1 - y;
-            dy = x;
-          } else {
-            dx = w - 1 - x;
-            dy = h - 1 - y;
-          }
-          std::memcpy(Row(d, dst, dy) + static_cast<int64_t>(dx) * Bytes, in + static_cast<int64_t>(x) * Bytes, Bytes);
-        }
+inline void CopyPixel(uint8_t *out, const uint8_t *in) {
+  out[0] = in[0];
+  if constexpr (Bytes == 3) {
+    out[1] = in[1];
+    out[2] = in[2];
+  }
+}
+
+// Quarter turns in tiles, each destination row written left to right: destination pixel
+// (dx, dy) is source pixel (w-1-dy, dx) at 90 degrees and (dy, h-1-dx) at 270.
+template <int Bytes, int Angle>
+void TurnQuarter(const PixtuneImage &s, const uint8_t *src, const PixtuneImage &d, uint8_t *dst) {
+  const int dw = d.width, dh = d.height;  // dw = source height, dh = source width
+  const int64_t srcStride = s.bytesPerRow, dstStride = d.bytesPerRow;
+  const int64_t step = Angle == 90 ? srcStride : -srcStride;
+  for (int ty = 0; ty < dh; ty += kTile) {
+    const int ey = ty + kTile < dh ? ty + kTile : dh;
+    for (int tx = 0; tx < dw; tx += kTile) {
+      const int n = (tx + kTile < dw ? tx + kTile : dw) - tx;
+      for (int dy = ty; dy < ey; ++dy) {
+        uint8_t *out = dst + dy * dstStride + static_cast<int64_t>(tx) * Bytes;
+        const int64_t x = Angle == 90 ? s.width - 1 - dy : dy;
+        const int64_t y0 = Angle == 90 ? tx : s.height - 1 - tx;
+        const uint8_t *in = src + y0 * srcStride + x * Bytes;
+        for (int k = 0; k < n; ++k, out += Bytes, in += step) CopyPixel<Bytes>(out, in);
       }
     }
+  }
+}
+
+// Half turn: each destination row is a source row read backwards.
+template <int Bytes>
+void TurnHalf(const PixtuneImage &s, const uint8_t *src, const PixtuneImage &d, uint8_t *dst) {
+  const int w = s.width, h = s.height;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t *in = Row(s, src, y) + static_cast<int64_t>(w - 1) * Bytes;
+    uint8_t *out = Row(d, dst, h - 1 - y);
+    for (int x = 0; x < w; ++x, out += Bytes, in -= Bytes) CopyPixel<Bytes>(out, in);
+  }
+}
+
+template <int Bytes>
+void Turn(int angle, const PixtuneImage &s, const uint8_t *src, const PixtuneImage &d, uint8_t *dst) {
+  if (angle == 180)
+    TurnHalf<Bytes>(s, src, d, dst);
+  else if (angle == 90)
+    TurnQuarter<Bytes, 90>(s, src, d, dst);
+  else
+    TurnQuarter<Bytes, 270>(s, src, d, dst);
 }
 
 void TurnBits(int angle, const PixtuneImage &s, const uint8_t *src, const PixtuneImage &d, uint8_t *dst) {
