@@ -263,3 +263,35 @@ TEST_F(PixtuneTest, MalformedDescriptorsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Images larger than the tiles the rotation works in, with padded rows: every pixel lands where
+// the turn puts it.
+TEST_F(PixtuneTest, RotationOfImagesLargerThanATile) {
+  for (int bits : {8, 24}) {
+    SCOPED_TRACE(bits);
+    const int w = 37, h = 53, b = bits / 8, stride = w * b + 3;
+    Bytes src(static_cast<size_t>(stride) * h);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 31 + 7);
+    PixtuneImage s = Desc(w, h, bits, stride), q = Desc(h, w, bits);
+    auto at = [&](const Bytes &img, int rowBytes, int x, int y) { return Bytes(img.begin() + y * rowBytes + x * b, img.begin() + y * rowBytes + (x + 1) * b); };
+    for (int angle : {90, 270}) {
+      SCOPED_TRACE(angle);
+      Bytes dst(static_cast<size_t>(h) * b * w);
+      ASSERT_EQ(0, RotationImg(angle, &s, src.data(), &q, dst.data()));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          int dx = angle == 90 ? y : h - 1 - y, dy = angle == 90 ? w - 1 - x : x;
+          ASSERT_EQ(at(src, stride, x, y), at(dst, h * b, dx, dy)) << x << "," << y;
+        }
+    }
+    Bytes half(static_cast<size_t>(w) * b * h);
+    PixtuneImage packed = Desc(w, h, bits);
+    ASSERT_EQ(0, RotationImg(180, &s, src.data(), &packed, half.data()));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(at(src, stride, x, y), at(half, w * b, w - 1 - x, h - 1 - y));
+  }
+}
+
+}  // namespace
