@@ -82,6 +82,8 @@ BYTE BlendPixel(BYTE p, BYTE w, int d) {
   return BYTE(d * (383 - w) / 383 + p);
 }
 
+LONG WatermarkEscapement(SHORT angle) { return (LONG(angle) * 10) % 3600; }
+
 POINT TextWatermarkCentre(LONG areaW, LONG areaH, BOOL placed, LONG x, LONG y) {
   if (!placed) return POINT{areaW / 2, areaH / 2};
   return POINT{LONG(LONGLONG(areaW) * 100 * x / 10000), LONG(LONGLONG(areaH) * 100 * y / 10000)};
@@ -204,7 +206,7 @@ BOOL RenderTextWatermark(const PageJob &job, HDC reference, POINTL band, BYTE *o
   ScopedDC memory{CreateCompatibleDC(nullptr)};
   if (!memory.dc) return FALSE;
   LONG a = LONG(s.watermarkSize * 9.6);
-  const LONG escapement = (LONG(s.watermarkAngle) * 10) % 3600;
+  const LONG escapement = WatermarkEscapement(s.watermarkAngle);
   LONG areaW = W, areaH = H;
   if (s.scale > 100.0) {
     a = LONG(a * s.scale / 100.0);

@@ -16,6 +16,8 @@ BYTE TextWatermarkInk(WORD density);
 // One page pixel under one watermark pixel (255 is no watermark); strength as above.
 BYTE BlendPixel(BYTE page, BYTE mark, int strength);
 
+// The text's escapement in tenths of a degree; the remainder keeps the angle's sign.
+LONG WatermarkEscapement(SHORT angle);
 // Where ExtTextOutW starts a text of extent (cx, cy) so that its box is centred on (xc, yc) when
 // turned by the escapement (tenths of a degree).
 POINT TextWatermarkOrigin(LONG xc, LONG yc, LONG cx, LONG cy, LONG escapement);
