@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_file.h"
 #include "driver_install.h"
 #include "drvdevmode.h"
 #include "windows.h"
@@ -147,27 +148,8 @@ TEST_F(LayoutPrintTest, PosterPrintsEachQuarterOnItsOwnSheet) {
   }
 }
 
-std::vector<BYTE> Bmp2x2(const BYTE (&gray)[4]) {
-  std::vector<BYTE> b(14 + 40 + 16, 0);
-  auto put = [&](size_t at, unsigned v, int n) {
-    for (int i = 0; i < n; ++i) b[at + size_t(i)] = BYTE(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put(2, unsigned(b.size()), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, 2, 4);
-  put(22, 2, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 2; ++x) std::memset(&b[54 + size_t(y) * 8 + size_t(x) * 3], gray[(1 - y) * 2 + x], 3);
-  return b;
-}
-
 TEST_F(LayoutPrintTest, BitmapWatermarkCoversThePageExactly) {
-  WriteFile("mark.bmp", Bmp2x2({0, 255, 255, 0}));
+  WriteFile("mark.bmp", rendertest::Bmp2x2({{0, 0, 0}, {255, 255, 255}, {255, 255, 255}, {0, 0, 0}}));
   DRVDEVMODE dm = SmallPaper();
   dm.dmPrivate.WatermarkData.type = 2;
   std::u16string path = u"C:\\mark.bmp";

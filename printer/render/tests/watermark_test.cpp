@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_file.h"
 #include "capture_printer.h"
 #include "page_pipeline.h"
 #include "watermark.h"
@@ -19,37 +20,9 @@ using rendertest::CapturePrinter;
 
 namespace {
 
-void Put16(std::vector<BYTE> &b, size_t at, unsigned v) {
-  b[at] = BYTE(v);
-  b[at + 1] = BYTE(v >> 8);
-}
-void Put32(std::vector<BYTE> &b, size_t at, unsigned v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
-
-// A 24-bit BMP of 2 x 2 pixels given top row first as (R, G, B).
-std::vector<BYTE> Bmp2x2(const BYTE (&rgb)[4][3]) {
-  std::vector<BYTE> b(14 + 40 + 2 * 8, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  Put32(b, 2, unsigned(b.size()));
-  Put32(b, 10, 54);
-  Put32(b, 14, 40);
-  Put32(b, 18, 2);
-  Put32(b, 22, 2);  // bottom-up
-  Put16(b, 26, 1);
-  Put16(b, 28, 24);
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 2; ++x) {
-      const BYTE *c = rgb[(1 - y) * 2 + x];
-      size_t at = 54 + size_t(y) * 8 + size_t(x) * 3;
-      b[at] = c[2];
-      b[at + 1] = c[1];
-      b[at + 2] = c[0];
-    }
-  return b;
-}
+void Put16(std::vector<BYTE> &b, size_t at, unsigned v) { rendertest::PutLE(b, at, v, 2); }
+void Put32(std::vector<BYTE> &b, size_t at, unsigned v) { rendertest::PutLE(b, at, v, 4); }
+using rendertest::Bmp2x2;
 
 // An 8-bit core-header BMP of 4 x 1 with a 256-entry palette.
 std::vector<BYTE> CoreBmp() {
@@ -65,9 +38,6 @@ std::vector<BYTE> CoreBmp() {
   Put16(b, 24, 8);
   return b;
 }
-
-const BYTE kRed[3] = {255, 0, 0}, kGreen[3] = {0, 255, 0}, kBlue[3] = {0, 0, 255}, kWhite[3] = {255, 255, 255},
-           kBlack[3] = {0, 0, 0};
 
 TEST(Watermark, BlendRules) {
   EXPECT_EQ(127, TextWatermarkInk(50));
