@@ -129,6 +129,56 @@ TEST_F(LayoutPrintTest, PagesPerSheetPlaceNumberedPagesInOrder) {
   }
 }
 
+// ResetDCW between pages: the same sheet settings keep collecting on the pending sheet; other
+// pages per sheet send the pending sheet first.
+TEST_F(LayoutPrintTest, ResetBetweenPagesKeepsOrFlushesThePendingSheet) {
+  for (WORD after : {4, 9}) {
+    SCOPED_TRACE(after);
+    DRVDEVMODE dm = SmallPaper(), next = SmallPaper();
+    dm.dmPrivate.MultipleUp = 4;
+    dm.dmPrivate.PageOrder = 2;
+    next.dmPrivate.MultipleUp = after;
+    next.dmPrivate.PageOrder = 2;
+    next.dmPublic.dmCopies = 2;  // not collated: no spooling change
+    HDC dc = CreateDCW(C(u"WINSPOOL"), C(kPrinter), nullptr, &dm.dmPublic);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW doc{sizeof(DOCINFOW), C(u"Reset"), C(u"C:\\Output\\job.prn"), nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    for (int k = 0; k < 4; ++k) {
+      if (k == 2) {
+        ASSERT_EQ(ResetDCW(dc, &next.dmPublic), dc) << GetLastError();
+      }
+      ASSERT_GT(StartPage(dc), 0);
+      DrawNumber(dc, k);
+      ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    std::ifstream in(root_.HostPath("Output/job.prn"), std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    devsink::SinkJob job = devsink::ParseJob(bytes.data(), bytes.size());
+    ASSERT_TRUE(job.ok) << job.error;
+    if (after == 4) {
+      ASSERT_EQ(1u, job.pages.size());
+      EXPECT_EQ(0, CellPage(job.pages[0], 8, 8, false, 0));
+      EXPECT_EQ(1, CellPage(job.pages[0], 768, 8, false, 0));
+      EXPECT_EQ(2, CellPage(job.pages[0], 8, 1632, false, 0));
+      EXPECT_EQ(3, CellPage(job.pages[0], 768, 1632, false, 0));
+    } else {
+      ASSERT_EQ(2u, job.pages.size());
+      EXPECT_EQ(0, CellPage(job.pages[0], 8, 8, false, 0));
+      EXPECT_EQ(1, CellPage(job.pages[0], 768, 8, false, 0));
+      EXPECT_EQ(-1, CellPage(job.pages[0], 8, 1632, false, 0));
+      EXPECT_EQ(2, CellPage(job.pages[1], 12, 12, false, 0));
+      EXPECT_EQ(3, CellPage(job.pages[1], 516, 12, false, 0));
+      EXPECT_EQ(2u, job.pages[1].copies);
+    }
+  }
+  std::error_code ec;
+  for (const auto &e : fs::recursive_directory_iterator(root_.dir(), ec))
+    EXPECT_FALSE(e.path().filename().string().rfind("pn", 0) == 0) << e.path();
+}
+
 TEST_F(LayoutPrintTest, PosterPrintsEachQuarterOnItsOwnSheet) {
   DRVDEVMODE dm = SmallPaper();
   dm.dmPrivate.MultipleUp = 22;
