@@ -349,17 +349,25 @@ BOOL ApplyWatermark(PageJob *job) {
     c.band = band;
     c.ready = TRUE;
   }
-  const bool opaque = s.watermarkType == 2 && !s.watermarkTransparent;
-  const int d = s.watermarkType == 1 ? kTextWatermarkStrength : kBitmapWatermarkStrength;
+  // The blend rule as a table of watermark by page pixel, made once per job.
+  if (c.blend.empty()) {
+    const bool opaque = s.watermarkType == 2 && !s.watermarkTransparent;
+    const int d = s.watermarkType == 1 ? kTextWatermarkStrength : kBitmapWatermarkStrength;
+    try {
+      c.blend.resize(256 * 256);
+    } catch (const std::bad_alloc &) {
+      return FALSE;
+    }
+    for (int w = 0; w < 256; ++w)
+      for (int p = 0; p < 256; ++p)
+        c.blend[size_t(w) * 256 + size_t(p)] =
+            opaque ? (w != 255 && p == 255 ? BYTE(w) : BYTE(p)) : BlendPixel(BYTE(p), BYTE(w), d);
+  }
+  const BYTE *blend = c.blend.data();
   for (LONG y = 0; y < H; ++y) {
     BYTE *p = job->pageBitmap + size_t(y) * size_t(s.surfaceWidth);
     const BYTE *w = c.image.data() + size_t(y) * size_t(W);
-    if (opaque) {
-      for (LONG x = 0; x < W; ++x)
-        if (w[x] != 255 && p[x] == 255) p[x] = w[x];
-    } else {
-      for (LONG x = 0; x < W; ++x) p[x] = BlendPixel(p[x], w[x], d);
-    }
+    for (LONG x = 0; x < W; ++x) p[x] = blend[size_t(w[x]) * 256 + p[x]];
   }
   return TRUE;
 }

@@ -48,6 +48,7 @@ HFONT CreateWatermarkFont(HDC printerDC, const WCHAR *typeface, LONG size, LONG 
 // The rendered watermark of a job, made once for each page size and band.
 struct WatermarkCache {
   std::vector<BYTE> image;
+  std::vector<BYTE> blend;  // the page pixel under each watermark pixel: blend[w * 256 + p]
   LONG width = 0, height = 0;
   POINTL band = {0, 0};
   BOOL ready = FALSE;
