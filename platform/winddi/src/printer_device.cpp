@@ -1,6 +1,7 @@
 // The printer device of a printer DC: the printer opened in the spooler, its rendering DLL
 // loaded once per process, a PDEV on the DC's DEVMODE, the spooler job of StartDocW and the
 // document, page and escape calls in GDI's order.
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -273,6 +274,12 @@ class PrinterDc final : public winplat::gdi::PrinterDevice {
     ddi::SurfaceInfo info;
     bool known = ddi::QuerySurface(pdev_->surface(), &info);
     size_ = known ? SIZE{info.size.cx, info.size.cy} : SIZE{0, 0};
+    // A banding surface holds one band; the page is the whole printable area, played band by band.
+    if (known && info.banding) {
+      const GDIINFO &g = pdev_->gdiInfo();
+      size_.cx = std::max(size_.cx, static_cast<LONG>(g.ulHorzRes));
+      size_.cy = std::max(size_.cy, static_cast<LONG>(g.ulVertRes));
+    }
     // An engine bitmap needs no hooks: the engine draws everything on it.
     FLONG hooks = known && info.type == STYPE_BITMAP ? ~FLONG{0} : info.hooks;
     recorder_.SetDevice(IsGrayHalftone(pdev_->hdev()), hooks);

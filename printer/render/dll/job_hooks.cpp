@@ -47,13 +47,16 @@ extern "C" DECLSPEC_EXPORT BOOL APIENTRY DrvStartBanding(SURFOBJ *pso, POINTL *p
   if (!pdev || !pptl) return FALSE;
   pptl->x = pptl->y = 0;
   pdev->bandIndex = 0;
+  pdev->job.bandOrigin = *pptl;
   return DrvStartPage(pso);
 }
 
 extern "C" DECLSPEC_EXPORT BOOL APIENTRY DrvNextBand(SURFOBJ *pso, POINTL *pptl) {
   if (!pptl || !DrvSendPage(pso)) return FALSE;
-  // Poster bands come here once poster composition is in; one band per page until then.
-  pptl->x = pptl->y = -1;
+  PDEV *pdev = PdevFromSurface(pso);
+  if (!pdev) return FALSE;
+  NextBandOrigin(pdev->job.s, &pdev->bandIndex, pptl);
+  pdev->job.bandOrigin = *pptl;
   return TRUE;
 }
 

@@ -27,6 +27,8 @@ BOOL InitPdevFromDevmode(PDEV *pdev, DEVMODEW *handed) {
   if (keepCopy) pdev->devmodeCopy = effective;
   pdev->job.devmodePaperSize = effective.dmPublic.dmPaperSize;
   pdev->job.out = SpoolerPrinter(pdev->printer);
+  pdev->job.printer = pdev->printer;
+  pdev->job.devmode = keepCopy ? &pdev->devmodeCopy.dmPublic : nullptr;
   pdev->job.jobFlags = 0;
   return TRUE;
 }
@@ -118,7 +120,20 @@ extern "C" DECLSPEC_EXPORT BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV d
   PageJob &o = oldp->job, &n = newp->job;
   const SpoolPolicy op = PolicyOf(o.s), np = PolicyOf(n.s);
   const bool spoolingChanged = (op.collate != np.collate || op.reverse != np.reverse) && SpoolingCondition(op);
-  // N-up sheets pending in the old PDEV are flushed here once N-up composition is in.
+  // The pending N-up sheet goes out on the old terms when the sheet or its order changes.
+  if (IsNup(o.s) &&
+      (o.s.paperId != n.s.paperId || o.s.pagesPerSheet != n.s.pagesPerSheet || o.s.pageOrder != n.s.pageOrder ||
+       spoolingChanged) &&
+      !FlushPage(&o, 3))
+    return FALSE;
+  n.nup = o.nup;
+  o.nup.file = INVALID_HANDLE_VALUE;
+  o.nup.path[0] = 0;
+  ResetNupCollection(&o);
+  if (n.sheet != n.pageBitmap) {
+    n.sheetWidth = o.sheetWidth;
+    n.sheetHeight = o.sheetHeight;
+  }
   if (spoolingChanged && o.spool && o.spool->sizes[0] != 0 &&
       !ReplayJob(o.spool.get(), op, o.out, &o.headerSentToPrinter))
     return FALSE;
@@ -127,6 +142,7 @@ extern "C" DECLSPEC_EXPORT BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV d
     n.spool.reset(new (std::nothrow) SpoolFiles);
     if (n.spool && !CreateSpoolFiles(n.spool.get())) DeleteSpoolFiles(n.spool.get());
   }
+  if (IsNup(n.s) && n.nup.file == INVALID_HANDLE_VALUE) (void)CreateNupSpoolFile(&n);
   n.emittedPages = o.emittedPages;
   n.finishedPages = o.finishedPages;
   n.jobFlags = o.jobFlags;

@@ -68,6 +68,14 @@ BOOL AllocatePageBuffers(PageJob *job) {
   std::memset(job->pageBitmap, 255, bytes);
   job->pageBytes = bytes;
   job->sheet = job->pageBitmap;
+  if (IsNup(job->s)) {
+    job->sheet = new (std::nothrow) BYTE[bytes];
+    if (!job->sheet) {
+      FreePageBuffers(job);
+      return FALSE;
+    }
+    std::memset(job->sheet, 255, bytes);
+  }
   job->sheetWidth = job->s.sheetWidth;
   job->sheetHeight = job->s.sheetHeight;
   return TRUE;
@@ -81,7 +89,7 @@ void FreePageBuffers(PageJob *job) {
 }
 
 BOOL StartJobWorker(PageJob *job) {
-  // N-up pages are collected in their own file here, once N-up composition is in.
+  if (IsNup(job->s) && job->nup.file == INVALID_HANDLE_VALUE) (void)CreateNupSpoolFile(job);
   SpoolPolicy p = PolicyOf(job->s);
   if (SpoolingCondition(p)) {
     if (!job->spool) {
@@ -101,9 +109,17 @@ BOOL StartJobWorker(PageJob *job) {
 }
 
 BOOL EndPageWorker(PageJob *job) {
-  ++job->finishedPages;
-  // The watermark goes on here, and N-up pages are collected, once those stages are in.
-  if (job->s.orientation == DMORIENT_LANDSCAPE && job->sheet == job->pageBitmap) {
+  const DWORD finished = job->finishedPages++;
+  const WORD mark = job->s.watermarkType;
+  if ((mark == 1 || mark == 2) && (!job->s.firstPageOnly || finished == 0) && !ApplyWatermark(job))
+    OutputDebugStringA("zvr7T30DR: the watermark could not be rendered; the page prints without it\n");
+  if (IsNup(job->s)) {
+    if (CollectNupPage(job)) return TRUE;
+    // A sheet missing one of its pages is not printed.
+    ResetNupCollection(job);
+    return FALSE;
+  }
+  if (job->s.orientation == DMORIENT_LANDSCAPE) {
     if (!RotatePage90(job->pageBitmap, job->s.surfaceWidth, job->s.surfaceHeight, FALSE)) return FALSE;
     job->sheetWidth = job->s.surfaceHeight;
     job->sheetHeight = job->s.surfaceWidth;
@@ -114,16 +130,22 @@ BOOL EndPageWorker(PageJob *job) {
 BOOL SendPageWorker(PageJob *job) {
   BOOL ok = FlushPage(job, 1);
   if (job->pageBitmap) std::memset(job->pageBitmap, 255, job->pageBytes);
-  // The next page is drawn upright again.
-  job->sheetWidth = job->s.sheetWidth;
-  job->sheetHeight = job->s.sheetHeight;
+  // The next page is drawn upright again; an N-up sheet keeps its size until it is composed.
+  if (!IsNup(job->s)) {
+    job->sheetWidth = job->s.sheetWidth;
+    job->sheetHeight = job->s.sheetHeight;
+  }
   return ok;
 }
 
 BOOL FlushPage(PageJob *job, int mode) {
-  if (mode != 1) return TRUE;
+  BOOL ready = mode == 1;
+  const bool nup = IsNup(job->s);
+  if (nup && !FlushNupSheet(job, mode, &ready)) return FALSE;
+  if (!ready) return TRUE;
   BOOL ok = EmitPage(job, FALSE);
-  if (ok && job->sheet) std::memset(job->sheet, 255, size_t(job->sheetWidth) * size_t(job->sheetHeight));
+  // A sheet that failed is not sent with the next one either.
+  if ((ok || nup) && job->sheet) std::memset(job->sheet, 255, size_t(job->sheetWidth) * size_t(job->sheetHeight));
   return ok;
 }
 
@@ -217,6 +239,7 @@ BOOL EndJobWorker(PageJob *job) {
   }
   job->emittedPages = job->finishedPages = 0;
   job->headerSentToPrinter = FALSE;
+  job->watermark = WatermarkCache{};
   DiscardJobFiles(job);
   return ok;
 }
@@ -224,4 +247,5 @@ BOOL EndJobWorker(PageJob *job) {
 void DiscardJobFiles(PageJob *job) {
   if (job->spool) DeleteSpoolFiles(job->spool.get());
   job->spool.reset();
+  DeleteNupSpoolFile(job);
 }

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "devmode.h"
+#include "nup.h"
+#include "watermark.h"
 #include "spool.h"
 #include "zjstream.h"
 
@@ -11,6 +13,9 @@
 struct PageJob {
   PdevSettings s;
   ZjPrinter out;
+  // The spooler's printer and the DEVMODE the job runs with, for the watermark's printer DC.
+  HANDLE printer = nullptr;
+  const DEVMODEW *devmode = nullptr;
   SHORT devmodePaperSize = 0;  // dmPaperSize of the kept DEVMODE copy
   DWORD jobFlags = 0;          // bit 0: the job header has been written
   BOOL headerSentToPrinter = FALSE;
@@ -22,6 +27,10 @@ struct PageJob {
   size_t pageBytes = 0;
   BYTE *sheet = nullptr;
   LONG sheetWidth = 0, sheetHeight = 0;
+  NupFile nup;
+  // The origin of the poster band being drawn, in enlarged page pixels.
+  POINTL bandOrigin = {0, 0};
+  WatermarkCache watermark;
 };
 
 constexpr DWORD kJobHeaderWritten = 1;

@@ -63,14 +63,20 @@ std::vector<DWORD> ReplayOrder(const SpoolPolicy &p, DWORD n, int mode) {
   return order;
 }
 
-BOOL CreateSpoolFiles(SpoolFiles *f) {
-  DeleteSpoolFiles(f);
+BOOL CreateJobTempFile(const char *prefix, char *path, HANDLE *handle) {
+  *handle = INVALID_HANDLE_VALUE;
+  path[0] = 0;
   char folder[MAX_PATH] = {};
   HRESULT hr = SHGetFolderPathA(nullptr, CSIDL_TEMPLATES | CSIDL_FLAG_CREATE, nullptr, 0, folder);
   if (hr == E_FAIL) hr = SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder);
   if (FAILED(hr)) return FALSE;
-  if (!OpenSpoolFile(folder, "ps", f->pagePath, &f->pageSpool) ||
-      !OpenSpoolFile(folder, "head", f->headerPath, &f->headerSpool)) {
+  return OpenSpoolFile(folder, prefix, path, handle);
+}
+
+BOOL CreateSpoolFiles(SpoolFiles *f) {
+  DeleteSpoolFiles(f);
+  if (!CreateJobTempFile("ps", f->pagePath, &f->pageSpool) ||
+      !CreateJobTempFile("head", f->headerPath, &f->headerSpool)) {
     DeleteSpoolFiles(f);
     return FALSE;
   }

@@ -30,6 +30,8 @@ BOOL DirectPrintCondition(const SpoolPolicy &p);
 // Pages (0-based) sent by one ReplaySpool mode (1 all, 2 front sides, 3 back sides), all passes.
 std::vector<DWORD> ReplayOrder(const SpoolPolicy &p, DWORD pages, int mode);
 
+// A job temporary file with the prefix in the templates folder (else common application data).
+[[nodiscard]] BOOL CreateJobTempFile(const char *prefix, char *path, HANDLE *handle);
 [[nodiscard]] BOOL CreateSpoolFiles(SpoolFiles *files);
 void DeleteSpoolFiles(SpoolFiles *files);
 // headerSent: the job header already reached the printer; it is never sent twice.
