@@ -1,0 +1,202 @@
+// The UI context: made from the installed printer, settings reached by key and by public id, and
+// the apply that hands the session's DEVMODE to the caller.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "devmode.h"
+#include "driver_fixture.h"
+#include "language.h"
+#include "ui_context.h"
+#include "winddiui.h"
+
+using drivertest::W;
+using namespace driverui;
+
+namespace {
+
+// The test program links the driver's code: it finds its resource modules beside the installed one.
+class DriverContext : public drivertest::InstalledDriver {
+ protected:
+  void SetUp() override {
+    InstalledDriver::SetUp();
+    ASSERT_NE(Export<FARPROC>("DrvConvertDevMode"), nullptr);
+    SetDriverModule(driver_);
+  }
+  void TearDown() override {
+    SetDriverModule(nullptr);
+    InstalledDriver::TearDown();
+  }
+  using Context = std::unique_ptr<UIContext, void (*)(UIContext *)>;
+  Context Make(const DEVMODEW *in = nullptr) { return Context(CreateUIContext(printer_, in), FreeUIContext); }
+};
+
+std::u16string Text(const WCHAR *s) { return s; }
+
+}  // namespace
+
+TEST_F(DriverContext, MadeFromThePrinter) {
+  Context context = Make();
+  ASSERT_TRUE(context);
+  EXPECT_EQ(Text(context->driverName), u"Test Laser Driver");
+  EXPECT_EQ(context->pub, &context->devmode.dmPublic);
+  EXPECT_EQ(Text(context->pub->dmDeviceName), u"Test Laser Driver");
+  EXPECT_EQ(Text(context->priv->FavoriteName), u"Default");
+  EXPECT_EQ(context->networkPrinter, 0);
+  EXPECT_NE(context->languageDll, nullptr);
+  EXPECT_NE(context->bitmapDll, context->languageDll);
+  EXPECT_EQ(context->priv->CustomPaperSize[0].Width, 0);  // the session's custom papers come from the file
+  DRVDEVMODE defaults{};
+  ASSERT_TRUE(GetDefaultContextDevmode(&defaults));
+  EXPECT_EQ(defaults.dmPrivate.Signature, kPrivSignature);
+
+  // The caller's DEVMODE is merged over the printer's.
+  DRVDEVMODE in = context->devmode;
+  in.dmPublic.dmCopies = 42;
+  Context merged = Make(&in.dmPublic);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(merged->pub->dmCopies, 42);
+
+  // Right to left: the language module serves the pictures too.
+  SetLanguage(u"Arabic");
+  Context arabic = Make();
+  ASSERT_TRUE(arabic);
+  EXPECT_EQ(arabic->bitmapDll, arabic->languageDll);
+  WCHAR name[32];
+  ASSERT_GT(LoadStringW(arabic->languageDll, kStringDefaultFavorite, name, 32), 0);
+  EXPECT_EQ(Text(name), u"Iftiradi");
+  // A language whose module is not installed: no session.
+  SetLanguage(u"Japanese");
+  EXPECT_FALSE(Make());
+}
+
+TEST_F(DriverContext, SettingsByKey) {
+  Context context = Make();
+  ASSERT_TRUE(context);
+  context->priv->Duplex = 3;
+  static const struct {
+    const char *key;
+    int size;
+    HRESULT result;
+  } cases[] = {
+      {"Duplex", 2, S_OK},           {"Duplex", 4, kWrongSize},        {"duplex", 2, E_INVALIDARG},
+      {"ImageType", 4, S_OK},        {"WatermarkData", 816, S_OK},     {"Opposite", 2, E_INVALIDARG},
+      {"", 2, E_INVALIDARG},         {"ScaleRadio", 4, S_OK},          {"CustomPaperSize", 1440, S_OK},
+      {"ThisNameIsTooLongForAKey", 2, E_INVALIDARG},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.key);
+    std::vector<BYTE> out(c.size + 4, 0xEE);
+    EXPECT_EQ(GetSettingByKey(context.get(), c.key, out.data(), c.size), c.result);
+    if (c.result != S_OK) {
+      EXPECT_EQ(out[0], 0xEE);
+    }
+    EXPECT_EQ(out[c.size], 0xEE);
+    EXPECT_EQ(SetSettingByKey(context.get(), c.key, out.data(), c.size), c.result);
+  }
+  SHORT duplex = 0;
+  context->priv->Duplex = 3;
+  ASSERT_EQ(GetSettingByKey(context.get(), "Duplex", &duplex, 2), S_OK);
+  EXPECT_EQ(duplex, 3);
+  duplex = 5;
+  ASSERT_EQ(SetSettingByKey(context.get(), "Duplex", &duplex, 2), S_OK);
+  EXPECT_EQ(context->priv->Duplex, 5);
+  EXPECT_EQ(GetSettingByKey(nullptr, "Duplex", &duplex, 2), kNullPointer);
+}
+
+TEST_F(DriverContext, PublicSettings) {
+  Context context = Make();
+  ASSERT_TRUE(context);
+  DEVMODEW &dm = *context->pub;
+  static const struct {
+    const char *name;
+    DWORD id;
+    SHORT stored;  // put in the field first
+    SHORT answer;  // what the get returns (and, where it repairs, writes back)
+  } gets[] = {
+      {"copies 0", DM_COPIES, 0, 1},          {"copies 999", DM_COPIES, 999, 999},
+      {"copies 1000", DM_COPIES, 1000, 1},    {"orientation 3", DM_ORIENTATION, 3, 1},
+      {"duplex 5", DM_DUPLEX, 5, 5},          {"duplex 6", DM_DUPLEX, 6, 1},
+      {"collate -1", DM_COLLATE, -1, 0},      {"media 290", DM_MEDIATYPE, 290, 1},
+      {"media 289", DM_MEDIATYPE, 289, 289},  {"opposite -2", kSettingOpposite, -2, 0},
+      {"scale 80", DM_SCALE, 80, 100},
+  };
+  for (const auto &c : gets) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SetPublicSetting(context.get(), c.id, &c.stored), S_OK);
+    SHORT value = -99;
+    EXPECT_EQ(GetPublicSetting(context.get(), c.id, &value), S_OK);
+    EXPECT_EQ(value, c.answer);
+    if (c.id != DM_SCALE) {
+      SHORT again = -99;
+      GetPublicSetting(context.get(), c.id, &again);
+      EXPECT_EQ(again, c.answer);
+    }
+  }
+  EXPECT_EQ(dm.dmScale, 80);
+  EXPECT_EQ(context->priv->ScalePercent, 80);
+  // Write-only ids leave the output alone; unknown ones are refused.
+  SHORT untouched = 77;
+  EXPECT_EQ(GetPublicSetting(context.get(), DM_PRINTQUALITY, &untouched), S_OK);
+  EXPECT_EQ(untouched, 77);
+  EXPECT_EQ(SetPublicSetting(context.get(), 0x40000000, &untouched), E_FAIL);
+  const DWORD fields = dm.dmFields;
+  EXPECT_EQ(SetPublicSetting(context.get(), kSettingPaperFields, &untouched), S_OK);
+  EXPECT_EQ(dm.dmFields, fields | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME);
+  const std::u16string longForm(40, u'F');
+  EXPECT_EQ(SetPublicSetting(context.get(), DM_FORMNAME, longForm.c_str()), S_OK);
+  EXPECT_EQ(Text(dm.dmFormName), std::u16string(31, u'F'));
+}
+
+TEST_F(DriverContext, ApplyHandsTheDevmodeOut) {
+  Context context = Make();
+  ASSERT_TRUE(context);
+  static int s_results = 0;
+  s_results = 0;
+  context->pfnComPropSheet = [](HANDLE, UINT function, LPARAM, LPARAM result) -> LONG_PTR {
+    if (function == CPSFUNC_SET_RESULT && result == CPSUI_OK) ++s_results;
+    return 1;
+  };
+  std::vector<BYTE> out(kDevmodeSize + 16, 0xCC);
+  DOCUMENTPROPERTYHEADER header{sizeof header, 0, printer_, W(u"Laser"), nullptr,
+                                reinterpret_cast<PDEVMODEW>(out.data()), kDevmodeSize, DM_COPY};
+  context->callerLParam = reinterpret_cast<LPARAM>(&header);
+  context->pub->dmDuplex = kManualDuplex;
+  ASSERT_TRUE(ApplySettings(nullptr, context.get()));
+  const auto *applied = reinterpret_cast<const DRVDEVMODE *>(out.data());
+  EXPECT_EQ(applied->dmPublic.dmDuplex, DMDUP_SIMPLEX);
+  EXPECT_EQ(applied->dmPrivate.Duplex, kManualDuplex);
+  EXPECT_EQ(out[kDevmodeSize], 0xCC);
+  EXPECT_EQ(context->changed, 1);
+  EXPECT_EQ(s_results, 1);
+  // A caller's buffer too small for the DEVMODE gets nothing written.
+  std::vector<BYTE> small(100, 0xCC);
+  header.pdmOut = reinterpret_cast<PDEVMODEW>(small.data());
+  header.cbOut = 100;
+  ApplySettings(nullptr, context.get());
+  EXPECT_EQ(small[0], 0xCC);
+  // A device sheet keeps its DEVMODE.
+  context->deviceSheet = 1;
+  s_results = 0;
+  ApplySettings(nullptr, context.get());
+  EXPECT_EQ(s_results, 0);
+  EXPECT_FALSE(ApplySettings(nullptr, nullptr));
+}
+
+TEST(DriverHelpers, SmallHelpers) {
+  WCHAR text[32];
+  EXPECT_EQ(LoadLangString(nullptr, 5005, text, 32), 16);
+  EXPECT_EQ(Text(text), u"id:5005 missing!");
+  EXPECT_EQ(LoadLangString(nullptr, 5005, text, 8), 0);
+  const SHORT ids[] = {1, 9, 5};
+  EXPECT_EQ(PaperIdToIndex(ids, 3, 9), 1);
+  EXPECT_EQ(PaperIdToIndex(ids, 3, 7), 3);
+  EXPECT_EQ(PaperIdToIndex(ids, 3, 290), 3 + 64 + 2);
+  EXPECT_TRUE(IsCallerProcess(u"DRIVERUI_TESTS"));
+  EXPECT_FALSE(IsCallerProcess(u"MSPUB.EXE"));
+  OSVERSIONINFOW version{sizeof version};
+  ASSERT_TRUE(GetVersionExW(&version));
+  EXPECT_EQ(GetOsVersionClass(), version.dwMajorVersion > 6 || (version.dwMajorVersion == 6 && version.dwMinorVersion > 0) ? 2 : version.dwMajorVersion == 6 ? 1 : 0);
+}
