@@ -300,3 +300,49 @@ TEST_F(DriverSpooler, PrinterDataStoredAndUpgraded) {
   EXPECT_FALSE(DrvUpgradePrinter(2, reinterpret_cast<BYTE *>(&info)));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
+
+// With the printer's DEVMODE check on, a job whose DEVMODE the driver cannot take waits, held.
+TEST_F(DriverSpooler, JobTheDriverRefusesIsHeld) {
+  namespace fs = std::filesystem;
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(W(u"Laser"), &admin, &all));
+  DWORD needed = 0;
+  GetPrinterW(admin, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(admin, 2, info.data(), needed, &needed));
+  auto *pi2 = reinterpret_cast<PRINTER_INFO_2W *>(info.data());
+  pi2->Attributes |= PRINTER_ATTRIBUTE_ENABLE_DEVQ;
+  ASSERT_TRUE(SetPrinterW(admin, 2, info.data(), 0)) << GetLastError();
+  ClosePrinter(admin);
+
+  static const struct {
+    const char *name;
+    bool nameless;
+    bool delivered;
+  } cases[] = {{"the driver's DEVMODE", false, true}, {"a DEVMODE without a device name", true, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root_.HostPath("Install/out.prn"));
+    DRVDEVMODE dm;
+    InitDefaultDevmode(&dm, u"Test Laser Driver");
+    if (c.nameless) dm.dmPublic.dmDeviceName[0] = 0;
+    PRINTER_DEFAULTSW defaults{nullptr, &dm.dmPublic, PRINTER_ACCESS_USE};
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(W(u"Laser"), &h, &defaults));
+    DOC_INFO_1W doc{W(u"doc"), W(u"C:\\Install\\out.prn"), W(u"RAW")};
+    DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<BYTE *>(&doc));
+    ASSERT_NE(job, 0u) << GetLastError();
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(h, const_cast<char *>("page"), 4, &written));
+    EXPECT_TRUE(EndDocPrinter(h));
+    EXPECT_EQ(fs::exists(root_.HostPath("Install/out.prn")), c.delivered);
+    std::vector<BYTE> ji(4096);
+    BOOL found = GetJobW(h, job, 1, ji.data(), DWORD(ji.size()), &needed);
+    EXPECT_EQ(found != FALSE, !c.delivered);
+    if (found) {
+      EXPECT_TRUE(reinterpret_cast<JOB_INFO_1W *>(ji.data())->Status & JOB_STATUS_BLOCKED_DEVQ);
+    }
+    ClosePrinter(h);
+  }
+}
