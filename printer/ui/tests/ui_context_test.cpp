@@ -2,6 +2,7 @@
 // the apply that hands the session's DEVMODE to the caller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,9 @@
 #include "devmode.h"
 #include "driver_fixture.h"
 #include "language.h"
+#include "page_helpers.h"
+#include "pages.h"
+#include "prsht.h"
 #include "ui_context.h"
 #include "winddiui.h"
 
@@ -199,4 +203,82 @@ TEST(DriverHelpers, SmallHelpers) {
   OSVERSIONINFOW version{sizeof version};
   ASSERT_TRUE(GetVersionExW(&version));
   EXPECT_EQ(GetOsVersionClass(), version.dwMajorVersion > 6 || (version.dwMajorVersion == 6 && version.dwMinorVersion > 0) ? 2 : version.dwMajorVersion == 6 ? 1 : 0);
+}
+
+TEST_F(DriverContext, PageHelpers) {
+  Context context = Make();
+  ASSERT_TRUE(context);
+  PROPSHEETPAGEW sheetPage{};
+  sheetPage.lParam = reinterpret_cast<LPARAM>(context.get());
+  HWND host = CreateWindowExW(0, u"Static", u"Host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                              nullptr);
+  HWND page = CreateDialogParamW(context->languageDll, MAKEINTRESOURCEW(111), host, BasicPageProc,
+                                 reinterpret_cast<LPARAM>(&sheetPage));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(PageContext(page), context.get());
+
+  const ComboRow rows[] = {{116, 9}, {108, 1}, {9999, 77}};
+  FillComboFromTable(page, 3, rows);
+  HWND combo = GetDlgItem(page, kComboControl);
+  ASSERT_EQ(3, SendMessageW(combo, CB_GETCOUNT, 0, 0));
+  EXPECT_EQ(0, SendMessageW(combo, CB_GETCURSEL, 0, 0));
+  static const struct {
+    const char16_t *text;
+    LPARAM data;
+  } items[] = {{u"A4", 9}, {u"Letter", 1}, {u"id:9999 missing!", 77}};
+  for (int i = 0; i < 3; ++i) {
+    WCHAR text[64] = {};
+    SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(Text(text), items[i].text);
+    EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, i, 0), items[i].data);
+  }
+
+  MEASUREITEMSTRUCT measure{};
+  MeasureComboItem(page, &measure);
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(measure.itemHeight, UINT(std::max(16, GetDeviceCaps(screen, LOGPIXELSY) * 12 / 72)));
+  ReleaseDC(nullptr, screen);
+
+  HWND tips = CreateToolTips(page, kComboControl);
+  ASSERT_NE(tips, nullptr);
+  WCHAR cls[32] = {};
+  GetClassNameW(tips, cls, 32);
+  EXPECT_EQ(Text(cls), u"tooltips_class32");
+  AddToolTip(page, tips, kComboControl);
+  DestroyWindow(tips);
+  DestroyWindow(page);
+  DestroyWindow(host);
+}
+
+TEST(DriverHelpers, TransparentPicture) {
+  wintest::TestRoot root;
+  // A 2 x 1 picture: its transparent pixel, then a red one; stretched over 4 x 2 white pixels.
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 1, 1, 32, BI_RGB};
+  void *bits = nullptr;
+  HBITMAP picture = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(picture, nullptr);
+  static_cast<DWORD *>(bits)[0] = 0x00D6D3CE;  // 0xCED3D6 as a COLORREF, stored B G R
+  static_cast<DWORD *>(bits)[1] = 0x00FF0000;
+  bi.bmiHeader.biWidth = 4;
+  bi.bmiHeader.biHeight = -2;
+  void *targetBits = nullptr;
+  HBITMAP target = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &targetBits, nullptr, 0);
+  ASSERT_NE(target, nullptr);
+  memset(targetBits, 0xFF, 4 * 2 * 4);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  DrawTransparentBitmap(dc, picture, RECT{0, 0, 4, 2}, kPictureTransparent);
+  GdiFlush();
+  const DWORD *px = static_cast<DWORD *>(targetBits);
+  for (int y = 0; y < 2; ++y) {
+    EXPECT_EQ(px[y * 4 + 0] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(px[y * 4 + 1] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(px[y * 4 + 2] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(px[y * 4 + 3] & 0xFFFFFF, 0xFF0000u);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
+  DeleteObject(picture);
 }
