@@ -146,7 +146,7 @@ void KeepEach(SHORT (&values)[N], long lo, long hi) {
   for (SHORT &v : values) Keep<SHORT>(v, lo, hi, 0);
 }
 
-// A profile name is a plain file name in the colour folder; anything else is dropped.
+// A name that fills its whole field without a terminator is dropped.
 template <size_t N>
 void KeepTerminated(WCHAR (&field)[N]) {
   if (TextLength(field) == N) std::fill(field, field + N, u'\0');
