@@ -89,6 +89,7 @@ TEST_F(DriverSheets, DocumentSheetProtocol) {
     EXPECT_EQ(g_pages[i].title, titles[i]);
     EXPECT_EQ(g_pages[i].callback, i == 0);
     EXPECT_TRUE(g_pages[i].flags & PSP_HASHELP);
+    EXPECT_TRUE(g_pages[i].flags & PSP_USEFUSIONCONTEXT);  // the language module's manifest
   }
   EXPECT_EQ(0u, info.Result);
   ASSERT_NE(0u, info.UserData);
