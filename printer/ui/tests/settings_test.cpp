@@ -101,6 +101,12 @@ TEST_F(SettingsFile, FavoritesRoundTrip) {
   EXPECT_EQ(0, favorites.Load(name33.c_str()));
   EXPECT_EQ(0, favorites.Delete(name33.c_str()));
   EXPECT_EQ(0, favorites.Save(u""));
+  // A name the file's headers cannot carry is refused; one they can comes back; the file stays readable.
+  EXPECT_EQ(0, favorites.Save(u"a,b"));
+  if (favorites.Save(u"a>b")) {
+    EXPECT_EQ(1, favorites.Load(u"a>b"));
+  }
+  EXPECT_EQ(1, favorites.Load(u"Report"));
 }
 
 TEST_F(SettingsFile, CurrentSettingHoldsOneEntry) {

@@ -282,3 +282,28 @@ TEST(DriverHelpers, TransparentPicture) {
   DeleteObject(target);
   DeleteObject(picture);
 }
+
+// Page states belong to their session: freeing one session's context ends its states only.
+TEST_F(DriverContext, PageStatesBelongToTheirSession) {
+  struct Counted : CPageState {
+    explicit Counted(int *alive) : alive(alive) { ++*alive; }
+    ~Counted() override { --*alive; }
+    int *alive;
+  };
+  int alive = 0;
+  UIContext *first = CreateUIContext(printer_, nullptr);
+  UIContext *second = CreateUIContext(printer_, nullptr);
+  ASSERT_TRUE(first && second);
+  SetPageState(first, kBasicPageState, std::make_unique<Counted>(&alive));
+  SetPageState(second, kBasicPageState, std::make_unique<Counted>(&alive));
+  SetPageState(second, kWatermarkPageState, std::make_unique<Counted>(&alive));
+  SetPageState(second, kPageStateSlots, std::make_unique<Counted>(&alive));  // no such slot: dropped
+  EXPECT_EQ(3, alive);
+  EXPECT_NE(GetPageState(first, kBasicPageState), GetPageState(second, kBasicPageState));
+  EXPECT_EQ(nullptr, GetPageState(first, kWatermarkPageState));
+  FreeUIContext(first);
+  EXPECT_EQ(2, alive);
+  EXPECT_NE(nullptr, GetPageState(second, kWatermarkPageState));
+  FreeUIContext(second);
+  EXPECT_EQ(0, alive);
+}
