@@ -1,5 +1,6 @@
-// Spooler events: the default DEVMODE stored at printer set-up, the manual-duplex prompt started
-// with a duplex job, driver events and the spooler's may-this-job-print question.
+// Spooler events: the default DEVMODE stored at printer set-up and cache refresh, USB devices
+// marked for reinstallation when a printer goes, the manual-duplex prompt started with a duplex
+// job, driver events, printer-data upgrade and the spooler's may-this-job-print question.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,8 +11,8 @@
 #include "printer_data.h"
 #include "res_format.h"
 #include "setupapi.h"
-#include "ui_context.h"
 #include "shellapi.h"
+#include "ui_context.h"
 #include "winddiui.h"
 #include "winspool.h"
 
