@@ -244,6 +244,29 @@ BOOL ApplySettings(HWND page, UIContext *context) {
   return TRUE;
 }
 
+bool GetHelpFilePath(WCHAR (&path)[MAX_PATH]) {
+  WCHAR dir[MAX_PATH] = {};
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed)) return false;
+  dir[MAX_PATH - 1] = 0;
+  std::u16string built = std::u16string(dir) + CurrentLanguage().helpFile;
+  if (built.size() >= MAX_PATH) return false;
+  memcpy(path, built.c_str(), (built.size() + 1) * sizeof(WCHAR));
+  return true;
+}
+
+BOOL ShowHelpTopic(HWND window, DWORD topic) {
+  constexpr UINT kHelpContext = 0x000F;  // HH_HELP_CONTEXT
+  WCHAR path[MAX_PATH];
+  if (!GetHelpFilePath(path)) return 1;
+  HMODULE viewer = LoadLibraryW(TEXT("hhctrl.ocx"));
+  if (!viewer) return 1;
+  using HtmlHelpFn = HWND(WINAPI *)(HWND, LPCWSTR, UINT, DWORD_PTR);
+  if (auto help = reinterpret_cast<HtmlHelpFn>(GetProcAddress(viewer, "HtmlHelpW"))) help(window, path, kHelpContext, topic);
+  FreeLibrary(viewer);
+  return 1;
+}
+
 int LoadLangString(HMODULE module, UINT id, WCHAR *buffer, int cch) {
   if (!buffer || cch <= 0) return 0;
   buffer[0] = 0;

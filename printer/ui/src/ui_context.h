@@ -85,6 +85,10 @@ HRESULT SetPublicSetting(UIContext *context, DWORD id, const void *in);
 BOOL ApplySettings(HWND page, UIContext *context);
 
 // Shared helpers of the pages.
+// The help file of the chosen language: printer driver directory + "\3\TQ4K90<code>.chm".
+bool GetHelpFilePath(WCHAR (&path)[MAX_PATH]);
+// Opens |topic| of the help file through HTML Help ("hhctrl.ocx", when the machine has it).
+BOOL ShowHelpTopic(HWND window, DWORD topic);
 // String |id| of |module| into |buffer|; "id:%d missing!" when the module or the string is missing
 // and the buffer takes it. Returns the length written.
 int LoadLangString(HMODULE module, UINT id, WCHAR *buffer, int cch);

@@ -307,3 +307,22 @@ TEST_F(DriverContext, PageStatesBelongToTheirSession) {
   FreeUIContext(second);
   EXPECT_EQ(0, alive);
 }
+
+TEST_F(DriverContext, HelpFileOfTheLanguage) {
+  WCHAR dir[MAX_PATH];
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed));
+  static const struct {
+    const char16_t *language;
+    const char16_t *file;
+  } cases[] = {{u"English", u"\\3\\TQ4K90enus.chm"}, {u"Hebrew", u"\\3\\TQ4K90he.chm"}, {u"Polish", u"\\3\\TQ4K90enus.chm"}};
+  for (const auto &c : cases) {
+    SetLanguage(c.language);
+    SetDriverName(u"Test Laser Driver");
+    WCHAR path[MAX_PATH];
+    ASSERT_TRUE(GetHelpFilePath(path));
+    EXPECT_EQ(Text(path), Text(dir) + c.file);
+  }
+  // Without an HTML Help viewer on the machine the topic is not shown, and nothing fails.
+  EXPECT_TRUE(ShowHelpTopic(nullptr, 1001));
+}
