@@ -1,5 +1,6 @@
-// A fresh machine root with the driver installed for printer "Laser": the user-interface module
-// with its language and bitmap modules as driver files, and the stand-in manual-duplex prompt.
+// A fresh machine root with the driver installed for printer "Laser": the rendering module, the
+// user-interface module with its language and bitmap modules as driver files, and the stand-in
+// manual-duplex prompt.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,13 +37,13 @@ class InstalledDriver : public ::testing::Test {
     }
     dependents += u"TQ4K90Artpak.dll";
     dependents += u'\0';
-    std::ofstream(root_.HostPath("Install/render.dll")) << "rendering module";
+    Stage("stage/driver/zvr7T30DR.dll", "zvr7T30DR.dll");
     Stage("modules/TQ4K90Flipwait.exe", "TQ4K90Flipwait.exe");
     DRIVER_INFO_3W info{};
     info.cVersion = 3;
     info.pName = W(u"Test Laser Driver");
     info.pEnvironment = W(u"Windows x64");
-    info.pDriverPath = W(u"C:\\Install\\render.dll");
+    info.pDriverPath = W(u"C:\\Install\\zvr7T30DR.dll");
     info.pDataFile = W(u"C:\\Install\\zvr7T30ui.dll");
     info.pConfigFile = W(u"C:\\Install\\zvr7T30ui.dll");
     info.pDefaultDataType = W(u"RAW");

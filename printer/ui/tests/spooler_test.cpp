@@ -346,3 +346,30 @@ TEST_F(DriverSpooler, JobTheDriverRefusesIsHeld) {
     ClosePrinter(h);
   }
 }
+
+// An application printing through a printer DC: StartDocW tells the driver, which starts the
+// prompt for a duplex job.
+TEST_F(DriverSpooler, PrinterDcDuplexJobStartsPrompt) {
+  namespace fs = std::filesystem;
+  WCHAR dir[MAX_PATH];
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed));
+  std::u16string prompt = std::u16string(dir) + u"\\3\\TQ4K90Flipwait.exe";
+  ASSERT_TRUE(CopyFileW(u"C:\\Install\\TQ4K90Flipwait.exe", prompt.c_str(), FALSE)) << GetLastError();
+  const std::string record = root_.HostPath("flipwait.txt");
+  DRVDEVMODE dm;
+  InitDefaultDevmode(&dm, u"Test Laser Driver");
+  dm.dmPublic.dmDuplex = DMDUP_VERTICAL;
+  HDC dc = CreateDCW(u"WINSPOOL", u"Laser", nullptr, &dm.dmPublic);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  DOCINFOW doc{sizeof doc, u"duplex", u"C:\\Install\\dc.prn", nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0) << GetLastError();
+  bool started = false;
+  for (int i = 0; i < 100 && !started; ++i) {
+    started = fs::exists(record) && fs::file_size(record) > 0;
+    if (!started) Sleep(50);
+  }
+  EXPECT_TRUE(started);
+  AbortDoc(dc);
+  DeleteDC(dc);
+}

@@ -4,5 +4,5 @@ win_program(driverui_flipwait NAME TQ4K90Flipwait.exe SOURCES ${CMAKE_CURRENT_SO
 # An English language module with the basic and watermark page templates only.
 win_module(driverui_twopages NAME TQ4K90enus.dll SOURCES ${CMAKE_SOURCE_DIR}/standins/driverlang/resource_module.cpp)
 win_resources(driverui_twopages ${CMAKE_SOURCE_DIR}/standins/driverlang/language.rc DEFINES LANG_EN TWO_PAGES)
-set(WIN_TEST_DEPENDS zvr7T30ui_x64 driverui_flipwait driverui_twopages driverlang_enus_x64 driverlang_ar_x64
+set(WIN_TEST_DEPENDS zvr7T30ui_x64 zvr7T30DR driverui_flipwait driverui_twopages driverlang_enus_x64 driverlang_ar_x64
     driverlang_de_x64 driverart_x64 spoolss_dll)
