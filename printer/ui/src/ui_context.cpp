@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "htmlhelp.h"
 #include "language.h"
 #include "winddiui.h"
 #include "winspool.h"
@@ -256,14 +257,8 @@ bool GetHelpFilePath(WCHAR (&path)[MAX_PATH]) {
 }
 
 BOOL ShowHelpTopic(HWND window, DWORD topic) {
-  constexpr UINT kHelpContext = 0x000F;  // HH_HELP_CONTEXT
   WCHAR path[MAX_PATH];
-  if (!GetHelpFilePath(path)) return 1;
-  HMODULE viewer = LoadLibraryW(TEXT("hhctrl.ocx"));
-  if (!viewer) return 1;
-  using HtmlHelpFn = HWND(WINAPI *)(HWND, LPCWSTR, UINT, DWORD_PTR);
-  if (auto help = reinterpret_cast<HtmlHelpFn>(GetProcAddress(viewer, "HtmlHelpW"))) help(window, path, kHelpContext, topic);
-  FreeLibrary(viewer);
+  if (GetHelpFilePath(path)) HtmlHelpW(window, path, HH_HELP_CONTEXT, topic);
   return 1;
 }
 

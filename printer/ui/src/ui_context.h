@@ -87,7 +87,7 @@ BOOL ApplySettings(HWND page, UIContext *context);
 // Shared helpers of the pages.
 // The help file of the chosen language: printer driver directory + "\3\TQ4K90<code>.chm".
 bool GetHelpFilePath(WCHAR (&path)[MAX_PATH]);
-// Opens |topic| of the help file through HTML Help ("hhctrl.ocx", when the machine has it).
+// Opens |topic| of the help file through HTML Help.
 BOOL ShowHelpTopic(HWND window, DWORD topic);
 // String |id| of |module| into |buffer|; "id:%d missing!" when the module or the string is missing
 // and the buffer takes it. Returns the length written.

@@ -323,6 +323,5 @@ TEST_F(DriverContext, HelpFileOfTheLanguage) {
     ASSERT_TRUE(GetHelpFilePath(path));
     EXPECT_EQ(Text(path), Text(dir) + c.file);
   }
-  // Without an HTML Help viewer on the machine the topic is not shown, and nothing fails.
   EXPECT_TRUE(ShowHelpTopic(nullptr, 1001));
 }
