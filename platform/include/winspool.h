@@ -502,6 +502,8 @@ WINBASEAPI BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE pInputDat
 WINBASEAPI DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                                         LPDWORD pcbNeeded);
 WINBASEAPI DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData);
+// Needs administer access; ERROR_FILE_NOT_FOUND when the printer has no such value.
+WINBASEAPI DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
 
 // The user's default printer.
 WINBASEAPI BOOL WINAPI GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer);
@@ -527,8 +529,8 @@ WINBASEAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE
 
 // Through the printer driver's user-interface module (DrvDocumentPropertySheets without pages):
 // fMode 0 answers the DEVMODE size, DM_OUT_BUFFER fills pDevModeOutput, DM_IN_BUFFER hands
-// pDevModeInput to the driver to merge. The property sheets (DM_IN_PROMPT) are not shown yet:
-// -1 with ERROR_NOT_SUPPORTED.
+// pDevModeInput to the driver to merge. With DM_IN_PROMPT the driver's document sheets are shown
+// through the common property-sheet UI and the answer is IDOK or IDCANCEL.
 WINBASEAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                            PDEVMODEW pDevModeInput, DWORD fMode);
 
@@ -550,6 +552,7 @@ WINBASEAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pD
 #define XcvData XcvDataW
 #define GetPrinterData GetPrinterDataW
 #define SetPrinterData SetPrinterDataW
+#define DeletePrinterData DeletePrinterDataW
 #define GetDefaultPrinter GetDefaultPrinterW
 #define SetDefaultPrinter SetDefaultPrinterW
 #define StartDocPrinter StartDocPrinterW
@@ -557,3 +560,49 @@ WINBASEAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pD
 #define EnumJobs EnumJobsW
 #define SetJob SetJobW
 #define DocumentProperties DocumentPropertiesW
+
+// The printer's device sheets through the common property-sheet UI; TRUE when they were shown.
+WINBASEAPI BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter);
+
+// What GDI tells a driver about a document (DrvDocumentEvent), routed by the spooler to the
+// printer's user-interface module. DOCUMENTEVENT_UNSUPPORTED when the driver has no handler.
+WINBASEAPI int WINAPI DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
+                                    PVOID pvOut);
+
+// Named properties handed between print components (the XPS document converter's adjustments).
+typedef enum {
+  kPropertyTypeString = 1,
+  kPropertyTypeInt32,
+  kPropertyTypeInt64,
+  kPropertyTypeByte,
+  kPropertyTypeTime,
+  kPropertyTypeDevMode,
+  kPropertyTypeSD,
+  kPropertyTypeNotificationReply,
+  kPropertyTypeNotificationOptions,
+  kPropertyTypeBuffer
+} EPrintPropertyType;
+
+typedef struct {
+  EPrintPropertyType ePropertyType;
+  union {
+    BYTE propertyByte;
+    PWSTR propertyString;
+    LONG propertyInt32;
+    LONGLONG propertyInt64;
+    struct {
+      DWORD cbBuf;
+      LPVOID pBuf;
+    } propertyBlob;
+  } value;
+} PrintPropertyValue;
+
+typedef struct {
+  WCHAR *propertyName;
+  PrintPropertyValue propertyValue;
+} PrintNamedProperty;
+
+typedef struct {
+  ULONG numberOfProperties;
+  PrintNamedProperty *propertiesCollection;
+} PrintPropertiesCollection;

@@ -1,8 +1,10 @@
-// The printer driver installed as the installer installs it: its two DLLs from the build's
-// staging folder through AddPrinterDriverExW, and printers of it on a port.
+// The printer driver installed as the installer installs it: its two DLLs with the user
+// interface's English and bitmap modules from the build's staging folder through
+// AddPrinterDriverExW, and printers of it on a port.
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "windows.h"
@@ -21,7 +23,9 @@ inline bool InstallDriver(const wintest::TestRoot &root) {
   std::error_code ec;
   fs::create_directories(root.HostPath("Install"), ec);
   fs::copy_file(wintest::BuildPath("stage/driver/zvr7T30DR.dll"), root.HostPath("Install/zvr7T30DR.dll"), ec);
-  if (!ec) fs::copy_file(wintest::BuildPath("stage/driver/x64/zvr7T30ui.dll"), root.HostPath("Install/zvr7T30ui.dll"), ec);
+  // The user-interface DLL comes with its language and bitmap modules.
+  for (const char *file : {"zvr7T30ui.dll", "TQ4K90enus.dll", "TQ4K90Artpak.dll"})
+    if (!ec) fs::copy_file(wintest::BuildPath(std::string("stage/driver/x64/") + file), root.HostPath(std::string("Install/") + file), ec);
   if (ec) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
@@ -34,6 +38,8 @@ inline bool InstallDriver(const wintest::TestRoot &root) {
   driver.pDataFile = W(u"C:\\Install\\zvr7T30ui.dll");
   driver.pConfigFile = W(u"C:\\Install\\zvr7T30ui.dll");
   driver.pDefaultDataType = W(u"RAW");
+  const char16_t dependents[] = u"C:\\Install\\TQ4K90enus.dll\0C:\\Install\\TQ4K90Artpak.dll\0";
+  driver.pDependentFiles = W(dependents);
   return AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE *>(&driver), APD_COPY_ALL_FILES);
 }
 

@@ -67,6 +67,7 @@ BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
   }
   auto target = LookupFile(out);
   int e = host::CopyContents(source->HostFd(), target->HostFd());
+  if (!e) e = host::CopyExecuteBits(source->HostFd(), target->HostFd());
   if (!e) e = host::SetTimes(target->HostFd(), std::nullopt, st.writeNs);
   std::string targetHost = target->host();
   target.reset();

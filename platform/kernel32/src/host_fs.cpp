@@ -259,6 +259,14 @@ int CopyContents(int from, int to) {
   }
 }
 
+int CopyExecuteBits(int from, int to) {
+  struct stat source, target;
+  if (fstat(from, &source) != 0 || fstat(to, &target) != 0) return errno;
+  const mode_t exec = S_IXUSR | S_IXGRP | S_IXOTH;
+  if ((target.st_mode & exec) == (source.st_mode & exec)) return 0;
+  return fchmod(to, (target.st_mode & ~exec & 07777) | (source.st_mode & exec)) == 0 ? 0 : errno;
+}
+
 int Unlink(const std::string &path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
 int MakeDir(const std::string &path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
 int RemoveDir(const std::string &path) { return rmdir(path.c_str()) == 0 ? 0 : errno; }

@@ -55,6 +55,8 @@ int Sync(int fd);
 // Unset times are left unchanged.
 int SetTimes(int fd, std::optional<int64_t> accessNs, std::optional<int64_t> writeNs);
 int CopyContents(int from, int to);
+// Gives |to| the execute permission bits |from| has (a copied program stays runnable).
+int CopyExecuteBits(int from, int to);
 
 int Unlink(const std::string &path);
 int MakeDir(const std::string &path);

@@ -386,3 +386,12 @@ TEST(ProcessUserTest, ChildrenRunAsTheirCreatorsUserUnlessToldOtherwise) {
 }
 
 }  // namespace
+
+// A program copied with CopyFileW is still a program: the copy starts as the original does.
+TEST_F(ProcessTest, CopiedProgramStarts) {
+  ASSERT_TRUE(CopyFileW(kChild, u"C:\\Program Files\\Test App\\copy.exe", FALSE)) << GetLastError();
+  PROCESS_INFORMATION pi = Start(u"\"C:\\Program Files\\Test App\\copy.exe\" exit 7");
+  ASSERT_NE(nullptr, pi.hProcess) << GetLastError();
+  Keep(pi);
+  EXPECT_EQ(7u, WaitForExitCode(pi.hProcess));
+}

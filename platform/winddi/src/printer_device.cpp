@@ -8,6 +8,7 @@
 #include "engine_private.h"
 #include "printer_private.h"
 #include "winplat/text.h"
+#include "winddiui.h"
 #include "winspool.h"
 
 namespace winddi {
@@ -87,8 +88,15 @@ class PrinterDc final : public winplat::gdi::PrinterDevice {
     std::unique_ptr<PrinterDc> dc(new PrinterDc);
     dc->name_ = name;
     dc->infoOnly_ = infoOnly;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    if (!OpenPrinterW(const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(name.c_str())), &dc->printer_, &defaults)) {
+    // The DC's DEVMODE is its jobs' DEVMODE, as the spooler and the driver's events see them.
+    PRINTER_DEFAULTSW defaults{nullptr, const_cast<DEVMODEW *>(devmode), PRINTER_ACCESS_USE};
+    LPWSTR printerName = const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(name.c_str()));
+    bool opened = OpenPrinterW(printerName, &dc->printer_, &defaults);
+    if (!opened && devmode) {
+      defaults.pDevMode = nullptr;
+      opened = OpenPrinterW(printerName, &dc->printer_, &defaults);
+    }
+    if (!opened) {
       *error = GetLastError() ? GetLastError() : static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME);
       dc->printer_ = nullptr;
       return nullptr;
@@ -131,6 +139,8 @@ class PrinterDc final : public winplat::gdi::PrinterDevice {
       return Fail(error ? error : static_cast<DWORD>(ERROR_PRINT_CANCELLED));
     }
     docOpen_ = true;
+    // As GDI does once the job has its id: the driver's user-interface module hears of it.
+    DocumentEvent(printer_, nullptr, DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job, 0, nullptr);
     return static_cast<int>(job);
   }
 

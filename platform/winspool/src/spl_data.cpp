@@ -67,6 +67,20 @@ DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPB
   return key.SetRaw(pValueName, Type, pData, cbData);
 }
 
+DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName) {
+  auto handle = LookupPrinterHandle(hPrinter);
+  if (!handle) return ERROR_INVALID_HANDLE;
+  if (handle->type != PrinterHandle::Type::Printer) return ERROR_NOT_SUPPORTED;
+  if (!pValueName) return RPC_X_NULL_REF_POINTER;
+  if (!(handle->access & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
+  PrinterRecord printer;
+  if (!ReadPrinter(handle->name, &printer)) return ERROR_PRINTER_DELETED;
+  RegKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, PrinterDataKey(printer.name), KEY_ALL_ACCESS) != ERROR_SUCCESS)
+    return ERROR_FILE_NOT_FOUND;
+  return key.DeleteValue(pValueName);
+}
+
 BOOL WINAPI GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer) {
   if (!pcchBuffer) return Fail(ERROR_INVALID_PARAMETER);
   EnsureSpooler();

@@ -4,6 +4,7 @@
 
 #include "spl_pack.h"
 #include "spooler.h"
+#include "winddiui.h"
 
 namespace winspool {
 namespace {
@@ -190,13 +191,19 @@ BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, D
     DWORD attributes = GetFileAttributesW(source.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return Fail(ERROR_FILE_NOT_FOUND);
   }
-  std::lock_guard<std::mutex> guard(StoreLock());
-  for (const wstring &source : sources) {
-    if (source.empty()) continue;
-    const wstring target = DriverFilePath(*record.env, BareName(source));
-    if (DWORD err = InstallFile(source, target, dwFileCopyFlags)) return Fail(err);
+  {
+    std::lock_guard<std::mutex> guard(StoreLock());
+    for (const wstring &source : sources) {
+      if (source.empty()) continue;
+      const wstring target = DriverFilePath(*record.env, BareName(source));
+      if (DWORD err = InstallFile(source, target, dwFileCopyFlags)) return Fail(err);
+    }
+    if (DWORD err = WriteDriverRecord(record)) return Fail(err);
   }
-  if (DWORD err = WriteDriverRecord(record)) return Fail(err);
+  // The driver hears of its installation outside the store's lock: it may call the spooler.
+  DriverRecord installed;
+  if (ReadDriver(*record.env, record.name, &installed) && !NotifyDriverEvent(installed, DRIVER_EVENT_INITIALIZE))
+    Trace("the driver \"%s\" failed DRIVER_EVENT_INITIALIZE", winplat::ToUtf8(record.name).c_str());
   return TRUE;
 }
 
@@ -246,6 +253,8 @@ BOOL WINAPI DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDr
   const std::vector<wstring> files = driver.Files();
   if ((dwDeleteFlag & DPD_DELETE_ALL_FILES) && std::any_of(files.begin(), files.end(), isShared))
     return Fail(ERROR_PRINTER_DRIVER_IN_USE);
+  // Told under the store's lock, so that no printer can take the driver meanwhile.
+  NotifyDriverEvent(driver, DRIVER_EVENT_DELETE);
   if (DWORD err = DeleteDriverRecord(*env, driver.name)) return Fail(err);
   if (dwDeleteFlag & (DPD_DELETE_UNUSED_FILES | DPD_DELETE_ALL_FILES))
     for (const wstring &f : files)

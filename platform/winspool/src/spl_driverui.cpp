@@ -1,5 +1,7 @@
 // Calls into a printer driver's user-interface module, as the spooler makes them: its default
-// DEVMODE, printer events, DocumentPropertiesW without pages and DeviceCapabilitiesW.
+// DEVMODE, printer, driver and document events, DocumentPropertiesW with and without its sheets,
+// PrinterProperties and DeviceCapabilitiesW.
+#include "compstui.h"
 #include "spooler.h"
 #include "winddiui.h"
 #include "winplat/guard.h"
@@ -26,7 +28,12 @@ DriverUi::~DriverUi() {
 DWORD DriverUi::Load(const PrinterRecord &printer) {
   DriverRecord driver;
   if (!ReadDriver(NativeEnvironment(), printer.driver, &driver)) return ERROR_UNKNOWN_PRINTER_DRIVER;
-  const wstring path = DriverFilePath(NativeEnvironment(), driver.configFile);
+  return LoadDriver(driver);
+}
+
+DWORD DriverUi::LoadDriver(const DriverRecord &driver) {
+  if (!driver.env) return ERROR_INVALID_ENVIRONMENT;
+  const wstring path = DriverFilePath(*driver.env, driver.configFile);
   module_ = LoadLibraryW(path.c_str());
   return module_ ? ERROR_SUCCESS : GetLastError();
 }
@@ -68,7 +75,58 @@ bool NotifyPrinterEvent(const PrinterRecord &printer, int event) {
   return done && *done;
 }
 
+bool NotifyDriverEvent(const DriverRecord &driver, DWORD event) {
+  // Only the machine's own environment has modules this process can run.
+  if (driver.env != &NativeEnvironment()) return true;
+  DriverUi ui;
+  if (ui.LoadDriver(driver) != ERROR_SUCCESS) return false;
+  auto notify = reinterpret_cast<PFN_DrvDriverEvent>(ui.Export("DrvDriverEvent"));
+  if (!notify) return true;
+  DRIVER_INFO_3W info{};
+  wstring name = driver.name, env = driver.env->name;
+  info.cVersion = 3;
+  info.pName = name.data();
+  info.pEnvironment = env.data();
+  auto done = CallDriver("DrvDriverEvent", [&] { return notify(event, 3, reinterpret_cast<LPBYTE>(&info), 0); });
+  return done && *done;
+}
+
+bool QueryJobPrintable(const PrinterRecord &printer, const std::vector<BYTE> &devmode, wstring *why) {
+  if (!(printer.attributes & PRINTER_ATTRIBUTE_ENABLE_DEVQ)) return true;
+  DriverUi ui;
+  if (ui.Load(printer) != ERROR_SUCCESS) return true;
+  auto query = reinterpret_cast<PFN_DevQueryPrintEx>(ui.Export("DevQueryPrintEx"));
+  if (!query) return true;
+  HANDLE handle = nullptr;
+  wstring name = printer.name;
+  if (!OpenPrinterW(name.data(), &handle, nullptr)) return true;
+  // The driver reads the DEVMODE through its header: a short one is padded with zeros.
+  std::vector<BYTE> copy = devmode;
+  if (!copy.empty() && copy.size() < sizeof(DEVMODEW)) copy.resize(sizeof(DEVMODEW));
+  WCHAR text[512] = {};
+  DEVQUERYPRINT_INFO info{};
+  info.cbSize = sizeof info;
+  info.Level = 1;
+  info.hPrinter = handle;
+  info.pDevMode = copy.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(copy.data());
+  info.pszErrorStr = text;
+  info.cchErrorStr = 512;
+  auto answer = CallDriver("DevQueryPrintEx", [&] { return query(&info); });
+  ClosePrinter(handle);
+  if (!answer || *answer) return true;
+  text[511] = 0;
+  if (why) *why = text;
+  return false;
+}
+
 namespace {
+
+// The common property-sheet UI, which lives with the common controls; null when it is not there.
+using CommonSheetsFn = LONG(WINAPI *)(HWND, PFNPROPSHEETUI, LPARAM, LPDWORD);
+CommonSheetsFn CommonSheets() {
+  HMODULE host = GetModuleHandleW(u"comctl32.dll");
+  return host ? reinterpret_cast<CommonSheetsFn>(GetProcAddress(host, "CommonPropertySheetUIW")) : nullptr;
+}
 
 // A printer handle for a DEVMODE call: the caller's, or one opened by name for the call.
 class CallPrinter {
@@ -104,8 +162,6 @@ using namespace winspool;
 
 LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                 PDEVMODEW pDevModeInput, DWORD fMode) {
-  // The driver's property sheets need the common property sheet host, which is not built yet.
-  if (fMode & DM_IN_PROMPT) return FailWith(ERROR_NOT_SUPPORTED, -1);
   if ((fMode & DM_OUT_BUFFER) && !pDevModeOutput) return FailWith(ERROR_INVALID_PARAMETER, -1);
   if ((fMode & DM_IN_BUFFER) && pDevModeInput && !DevmodeBytes(pDevModeInput)) return FailWith(ERROR_INVALID_PARAMETER, -1);
   CallPrinter printer;
@@ -128,6 +184,18 @@ LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, 
   header.pdmIn = (fMode & DM_IN_BUFFER) ? pDevModeInput : nullptr;
   header.pdmOut = (fMode & DM_OUT_BUFFER) ? pDevModeOutput : nullptr;
   header.fMode = fMode;
+  if (fMode & DM_IN_PROMPT) {
+    CommonSheetsFn sheetsHost = CommonSheets();
+    if (!sheetsHost) return FailWith(ERROR_NOT_SUPPORTED, -1);
+    auto pfn = reinterpret_cast<PFNPROPSHEETUI>(ui.Export("DrvDocumentPropertySheets"));
+    DWORD outcome = CPSUI_CANCEL;
+    auto shown = CallDriver("DrvDocumentPropertySheets", [&] {
+      return sheetsHost(hWnd, pfn, reinterpret_cast<LPARAM>(&header), &outcome);
+    });
+    if (!shown) return FailWith(ERROR_NOACCESS, -1);
+    if (*shown < 0) return FailWith(ERROR_INVALID_FUNCTION, -1);
+    return outcome == CPSUI_OK ? IDOK : IDCANCEL;
+  }
   SetLastError(ERROR_SUCCESS);
   auto result = CallDriver("DrvDocumentPropertySheets",
                            [&] { return sheets(nullptr, reinterpret_cast<LPARAM>(&header)); });
@@ -163,4 +231,42 @@ int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability
   });
   if (!result) return FailWith(ERROR_NOACCESS, -1);
   return static_cast<int>(*result);
+}
+
+BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter) {
+  auto handle = LookupPrinterHandle(hPrinter);
+  if (!handle || handle->type != PrinterHandle::Type::Printer) return Fail(ERROR_INVALID_HANDLE);
+  CallPrinter printer;
+  if (DWORD err = printer.Open(hPrinter, nullptr)) return Fail(err);
+  DriverUi ui;
+  if (DWORD err = ui.Load(printer.record())) return Fail(err);
+  auto pfn = reinterpret_cast<PFNPROPSHEETUI>(ui.Export("DrvDevicePropertySheets"));
+  if (!pfn) return Fail(ERROR_PROC_NOT_FOUND);
+  CommonSheetsFn sheetsHost = CommonSheets();
+  if (!sheetsHost) return Fail(ERROR_NOT_SUPPORTED);
+  wstring name = printer.record().name;
+  DEVICEPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  // A handle that may not administer the printer gets the sheets to look at only.
+  header.Flags = (handle->access & PRINTER_ACCESS_ADMINISTER) ? 0 : DPS_NOPERMISSION;
+  header.hPrinter = hPrinter;
+  header.pszPrinterName = name.data();
+  DWORD outcome = CPSUI_CANCEL;  // the sheet's own answer; PrinterProperties tells only that it was shown
+  auto shown = CallDriver("DrvDevicePropertySheets", [&] {
+    return sheetsHost(hWnd, pfn, reinterpret_cast<LPARAM>(&header), &outcome);
+  });
+  if (!shown) return Fail(ERROR_NOACCESS);
+  if (*shown < 0) return Fail(ERROR_INVALID_FUNCTION);
+  return TRUE;
+}
+
+int WINAPI DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
+  CallPrinter printer;
+  if (printer.Open(hPrinter, nullptr) != ERROR_SUCCESS) return DOCUMENTEVENT_FAILURE;
+  DriverUi ui;
+  if (ui.Load(printer.record()) != ERROR_SUCCESS) return DOCUMENTEVENT_FAILURE;
+  auto event = reinterpret_cast<PFN_DrvDocumentEvent>(ui.Export("DrvDocumentEvent"));
+  if (!event) return DOCUMENTEVENT_UNSUPPORTED;
+  auto result = CallDriver("DrvDocumentEvent", [&] { return event(hPrinter, hdc, iEsc, cbIn, pvIn, cbOut, pvOut); });
+  return result ? *result : DOCUMENTEVENT_FAILURE;
 }

@@ -41,6 +41,15 @@ BOOL FinishJob(SpoolJob &job) {
     RemoveJobFiles(job.id);
     return Fail(ERROR_PRINT_CANCELLED);
   }
+  // A job the printer's driver says cannot print on it waits in the queue, held.
+  PrinterRecord printer;
+  wstring why;
+  if (ReadPrinter(job.record.text[kTextPrinter], &printer) && !QueryJobPrintable(printer, job.record.devmode, &why)) {
+    Trace("job %u is held: %s", static_cast<unsigned>(job.id), winplat::ToUtf8(why).c_str());
+    StoreWord(job, offsetof(ShadowHeader, status), JOB_STATUS_BLOCKED_DEVQ);
+    StoreWord(job, offsetof(ShadowHeader, ownerPid), 0);
+    return TRUE;
+  }
   StoreWord(job, offsetof(ShadowHeader, status), JOB_STATUS_PRINTING);
   DWORD err = DeliverJob(job);
   if (err == ERROR_SUCCESS || job.Cancelled()) {

@@ -121,6 +121,10 @@ wstring ShadowPath(DWORD id) { return JobFile(id, "SHD"); }
 wstring SpoolFilePath(DWORD id) { return JobFile(id, "SPL"); }
 
 DWORD CreateJobFiles(ShadowRecord *record, HANDLE *spoolFile) {
+  // The spool folder may have gone since the spooler set the root up (someone emptied spool\).
+  const wstring folder = SpoolDirectory();
+  CreateDirectoryW((folder.substr(0, folder.find_last_of(u'\\'))).c_str(), nullptr);
+  CreateDirectoryW(folder.c_str(), nullptr);
   DWORD id = g_lastJobId.load();
   for (DWORD seen : JobIdsOnDisk(u"\\*.SPL")) id = std::max(id, seen);
   for (DWORD seen : JobIdsOnDisk(u"\\*.SHD")) id = std::max(id, seen);

@@ -186,6 +186,8 @@ class DriverUi {
   ~DriverUi();
   // ERROR_SUCCESS, or the error of finding the printer's driver or of loading its module.
   DWORD Load(const PrinterRecord &printer);
+  // A driver's module (its configuration file).
+  DWORD LoadDriver(const DriverRecord &driver);
   FARPROC Export(const char *name) const;
 
  private:
@@ -195,6 +197,13 @@ class DriverUi {
 std::vector<BYTE> DriverDefaultDevmode(const PrinterRecord &printer);
 // Tells the printer's driver of a printer event; its answer.
 bool NotifyPrinterEvent(const PrinterRecord &printer, int event);
+// Tells a driver's user-interface module of a driver event (DRIVER_EVENT_INITIALIZE after it was
+// installed, DRIVER_EVENT_DELETE before it goes); its answer.
+bool NotifyDriverEvent(const DriverRecord &driver, DWORD event);
+// Asks the printer's driver whether a job with |devmode| (may be empty) can print on the printer
+// (DevQueryPrintEx), when the printer has PRINTER_ATTRIBUTE_ENABLE_DEVQ; true when it may. |why|
+// gets the driver's reason otherwise.
+bool QueryJobPrintable(const PrinterRecord &printer, const std::vector<BYTE> &devmode, wstring *why);
 
 // ---- the user's default printer (spl_data.cpp) ----
 // "" when none is set or the printer it names is gone.

@@ -84,7 +84,8 @@ TEST_F(DevmodeTest, CallsThatFail) {
     DWORD mode;
     DWORD error;
   } cases[] = {
-      {"property sheets", true, u"Props Printer", true, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER, ERROR_NOT_SUPPORTED},
+      {"a driver that shows no sheets", true, u"Props Printer", true, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER,
+       ERROR_INVALID_FUNCTION},
       {"no output buffer", true, u"Props Printer", false, nullptr, DM_OUT_BUFFER, ERROR_INVALID_PARAMETER},
       {"a broken input", true, u"Props Printer", true, &broken, DM_IN_BUFFER | DM_OUT_BUFFER, ERROR_INVALID_PARAMETER},
       {"unknown printer", false, u"No Printer", true, nullptr, DM_OUT_BUFFER, ERROR_INVALID_PRINTER_NAME},

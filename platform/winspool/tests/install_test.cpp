@@ -282,6 +282,25 @@ TEST_F(InstallTest, RemovedAsTheUninstallerRemovesThem) {
   ClosePrinter(xcv);
 }
 
+// The driver's module hears of its own installation and, before it goes, of its removal.
+TEST_F(InstallTest, DriverEventsAtInstallAndRemoval) {
+  auto heard = [](const char16_t *event) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\FixtureDriverEvents", 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return wstring();
+    WCHAR name[64] = {};
+    DWORD type = 0, size = sizeof name - sizeof(WCHAR);
+    LSTATUS status = RegQueryValueExW(key, event, nullptr, &type, reinterpret_cast<BYTE *>(name), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? wstring(name) : wstring();
+  };
+  ASSERT_TRUE(InstallDriver());
+  EXPECT_EQ(wstring(kDriver), heard(u"1"));
+  EXPECT_EQ(wstring(), heard(u"2"));
+  ASSERT_TRUE(DeletePrinterDriverExW(nullptr, nullptr, W(kDriver), DPD_DELETE_UNUSED_FILES, 0));
+  EXPECT_EQ(wstring(kDriver), heard(u"2"));
+}
+
 TEST_F(InstallTest, PortsAndTheirMonitors) {
   ASSERT_TRUE(InstallDriver());
   ASSERT_EQ(DWORD(ERROR_SUCCESS), AddTcpPort(u"IPP_192.168.1.20_1", u"192.168.1.20", 9100));

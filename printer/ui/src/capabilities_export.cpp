@@ -1,10 +1,12 @@
 // DrvDeviceCapabilities: what the printer can do, from a working DEVMODE and the fixed tables.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "devmode.h"
 #include "language.h"
+#include "ui_context.h"
 #include "winddiui.h"
 
 using namespace driverui;
@@ -14,6 +16,7 @@ namespace {
 constexpr int kMaxCustom = 20;
 constexpr int kNameChars = 64;
 constexpr int kBinNameChars = 24;
+std::atomic<int> g_lastCustomCount{-1};
 
 const UINT kPaperNameStrings[kStandardPapers] = {108,  116,  110,  118,  123,  120,  121,  122,  119,  4063,
                                                  4064, 4065, 4067, 4068, 340,  4069, 111,  109,  4070, 411,
@@ -22,15 +25,6 @@ const WORD kBins[] = {DMBIN_AUTO, DMBIN_MANUAL};
 const UINT kBinNameStrings[] = {4017, 4018};
 
 LONG TenthMm(int pixels) { return static_cast<LONG>(pixels * 254.0 / 600.0 + 0.5); }
-
-bool IsCallerProcess(const char16_t *image) {
-  WCHAR path[MAX_PATH];
-  DWORD len = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (len == 0 || len >= MAX_PATH) return false;
-  const WCHAR *name = path + len;
-  while (name > path && name[-1] != u'\\' && name[-1] != u'/') --name;
-  return lstrcmpiW(name, image) == 0;
-}
 
 struct LanguageModule {
   HMODULE module = LoadLanguageModule();
@@ -86,8 +80,13 @@ DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceName, WORD iDev
   }
   CUSTOMPAPER custom[kMaxCustom];
   int customCount = 0;
-  if (iDevCap == DC_PAPERS || iDevCap == DC_PAPERSIZE || iDevCap == DC_PAPERNAMES)
+  if (iDevCap == DC_PAPERS || iDevCap == DC_PAPERSIZE || iDevCap == DC_PAPERNAMES) {
     customCount = ListCustomPapers(custom, kMaxCustom);
+    // A caller sizes its buffer by the count it was last told: a paper stored since then by
+    // another sheet or process is left out rather than written past that buffer.
+    if (!pvOutput) g_lastCustomCount = customCount;
+    else if (int told = g_lastCustomCount; told >= 0 && told < customCount) customCount = told;
+  }
   const DWORD papers = kStandardPapers + customCount;
 
   switch (iDevCap) {
@@ -132,9 +131,7 @@ DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceName, WORD iDev
         memcpy(out, resolutions, sizeof resolutions);
       }
       return 2;
-    case DC_FILEDEPENDENCIES:
-      if (pvOutput) *static_cast<WCHAR *>(pvOutput) = 0;
-      return 0;
+    case DC_FILEDEPENDENCIES: return 0;  // no names: a buffer sized by the count gets nothing
     case DC_TRUETYPE: return (pub.dmFields & DM_TTOPTION) ? DCTT_DOWNLOAD | DCTT_SUBDEV : 0;
     case DC_PAPERNAMES:
       if (auto *out = static_cast<WCHAR *>(pvOutput)) {
@@ -153,7 +150,7 @@ DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceName, WORD iDev
       return kStandardPapers;
     case DC_STAPLE:
     case DC_PRINTRATEPPM: return 0;
-    case DC_COLORDEVICE: return IsCallerProcess(u"MSPUB.EXE") ? 1 : 0;
+    case DC_COLORDEVICE: return IsCallerProcess(TEXT("MSPUB.EXE")) ? 1 : 0;
     default: return GDI_ERROR;
   }
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "language.h"
+#include "settings_file.h"
 
 namespace driverui {
 namespace {
@@ -145,7 +146,7 @@ void KeepEach(SHORT (&values)[N], long lo, long hi) {
   for (SHORT &v : values) Keep<SHORT>(v, lo, hi, 0);
 }
 
-// A profile name is a plain file name in the colour folder; anything else is dropped.
+// A name that fills its whole field without a terminator is dropped.
 template <size_t N>
 void KeepTerminated(WCHAR (&field)[N]) {
   if (TextLength(field) == N) std::fill(field, field + N, u'\0');
@@ -338,12 +339,13 @@ void SetCustomPaperLookup(CustomPaperLookup lookup) { g_customPaperLookup = look
 void SetCustomPaperList(CustomPaperList list) { g_customPaperList = list; }
 
 int ListCustomPapers(CUSTOMPAPER *out, int max) {
-  if (!g_customPaperList || !out || max <= 0) return 0;
-  return std::clamp(g_customPaperList(out, max), 0, max);
+  if (!out || max <= 0) return 0;
+  return std::clamp(g_customPaperList ? g_customPaperList(out, max) : ListCustomPapersInFile(out, max), 0, max);
 }
 
 BOOL FindCustomPaperById(int paperId, CUSTOMPAPER *out) {
-  return g_customPaperLookup && out && g_customPaperLookup(paperId, out);
+  if (!out) return FALSE;
+  return g_customPaperLookup ? g_customPaperLookup(paperId, out) : FindCustomPaperByIdInFile(paperId, out);
 }
 
 namespace {

@@ -283,7 +283,7 @@ bool IsStandardPaper(int id);
 void GetPaperGeometry(const PRIVDEVMODE *priv, int paperId, PaperGeometry *out);
 BOOL IsMetricLocale();
 
-// Custom papers the user stored by name; the settings file answers this.
+// Custom papers the user stored by name: the settings file answers unless another lookup is set.
 using CustomPaperLookup = BOOL (*)(int paperId, CUSTOMPAPER *out);
 void SetCustomPaperLookup(CustomPaperLookup lookup);
 BOOL FindCustomPaperById(int paperId, CUSTOMPAPER *out);

@@ -1,6 +1,8 @@
 // The language resource module: chosen by language name, strings loaded from beside this module.
 #include "language.h"
 
+#include "winbase_actctx.h"
+
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
@@ -119,18 +121,66 @@ void SetDriverName(LPCWSTR name) {
 void SetDriverModule(HMODULE module) { g_module = module; }
 HMODULE DriverModule() { return g_module; }
 
-HMODULE LoadLanguageModule() {
+HMODULE LoadModuleBeside(LPCWSTR file) {
   HMODULE self = g_module;
-  if (!self) return nullptr;
+  if (!self || !file) return nullptr;
   WCHAR path[MAX_PATH + 32];
   DWORD len = GetModuleFileNameW(self, path, MAX_PATH);
   if (len == 0 || len >= MAX_PATH) return nullptr;
   while (len > 0 && path[len - 1] != u'\\' && path[len - 1] != u'/') --len;
-  const char16_t *file = CurrentLanguage().dllName;
   size_t fileLen = std::char_traits<char16_t>::length(file);
   if (len + fileLen >= sizeof path / sizeof path[0]) return nullptr;
   memcpy(path + len, file, (fileLen + 1) * sizeof(WCHAR));
   return LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+}
+
+HMODULE LoadLanguageModule() { return LoadModuleBeside(CurrentLanguage().dllName); }
+
+HMODULE LoadBitmapModule(HMODULE languageModule) {
+  if (CurrentLanguage().rightToLeft) return languageModule;
+  return LoadModuleBeside(TEXT("TQ4K90Artpak.dll"));
+}
+
+namespace {
+
+std::mutex g_sharedLock;
+HMODULE g_sharedLanguage = nullptr;
+HANDLE g_actCtx = INVALID_HANDLE_VALUE;
+bool g_actCtxTried = false;
+
+}  // namespace
+
+HMODULE SharedLanguageModule() {
+  std::lock_guard<std::mutex> lock(g_sharedLock);
+  if (!g_sharedLanguage) g_sharedLanguage = LoadLanguageModule();
+  return g_sharedLanguage;
+}
+
+HANDLE LanguageActCtx() {
+  HMODULE language = SharedLanguageModule();
+  std::lock_guard<std::mutex> lock(g_sharedLock);
+  if (!g_actCtxTried && language) {
+    g_actCtxTried = true;
+    WCHAR path[MAX_PATH];
+    DWORD len = GetModuleFileNameW(language, path, MAX_PATH);
+    ACTCTXW actCtx{};
+    actCtx.cbSize = sizeof actCtx;
+    actCtx.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    actCtx.lpSource = len > 0 && len < MAX_PATH ? path : nullptr;
+    actCtx.lpResourceName = MAKEINTRESOURCEW(2);
+    actCtx.hModule = language;
+    g_actCtx = CreateActCtxW(&actCtx);
+  }
+  return g_actCtx;
+}
+
+void ReleaseSharedLanguage() {
+  std::lock_guard<std::mutex> lock(g_sharedLock);
+  if (g_actCtx != INVALID_HANDLE_VALUE) ReleaseActCtx(g_actCtx);
+  g_actCtx = INVALID_HANDLE_VALUE;
+  g_actCtxTried = false;
+  if (g_sharedLanguage) FreeLibrary(g_sharedLanguage);
+  g_sharedLanguage = nullptr;
 }
 
 bool LoadLanguageString(UINT id, WCHAR *buffer, int cch) {

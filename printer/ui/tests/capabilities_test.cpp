@@ -8,6 +8,8 @@
 
 #include "devmode.h"
 #include "language.h"
+#include "mxdc.h"
+#include "res_format.h"
 #include "winddiui.h"
 #include "wintest/test_root.h"
 
@@ -109,4 +111,93 @@ TEST(DriverLanguage, InstallerSettingWins) {
   RegSetValueExW(key, u"Language", 0, REG_SZ, reinterpret_cast<const BYTE *>(german), sizeof german);
   EXPECT_EQ(std::u16string(CurrentLanguage().dllName), u"TQ4K90enus.dll");
   RegCloseKey(key);
+}
+
+
+// The XPS converter's questions: imageable area 4 mm inside the page, no image compression, and a
+// resolution only where the job leaves it to the driver.
+TEST(DriverXps, PdevAdjustment) {
+  wintest::TestRoot root(std::map<std::string, std::string>{{"UserLCID", "0409"}});
+  static const struct {
+    const char *name;
+    short paper;
+    short quality;
+    bool withDevmode;
+    LONG right, bottom;  // micrometres; 0: left unanswered
+    LONG dpi;            // -1: left unanswered
+    HRESULT result;
+  } cases[] = {
+      {"letter", DMPAPER_LETTER, 600, true, 215900 - 4000, 279400 - 4000, -1, S_OK},
+      {"a4, quality left to the driver", DMPAPER_A4, -1, true, 210000 - 4000, 297000 - 4000, 600, S_OK},
+      {"unknown paper in a Letter country", 77, 0, true, 215900 - 4000, 279400 - 4000, 600, S_OK},
+      {"custom paper without a private block", 290, 600, true, 215900 - 4000, 279400 - 4000, -1, S_OK},
+      {"no DEVMODE", DMPAPER_A4, 0, false, 0, -1, S_OK},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmPaperSize = c.paper;
+    dm.dmPrintQuality = c.quality;
+    LONG area[4] = {0, 0, 0, 0};
+    PrintNamedProperty props[3] = {};
+    props[0].propertyName = const_cast<WCHAR *>(u"MxdcImageableArea");
+    props[0].propertyValue.ePropertyType = kPropertyTypeBuffer;
+    props[0].propertyValue.value.propertyBlob = {sizeof area, area};
+    props[1].propertyName = const_cast<WCHAR *>(u"MxdcImageCompressionType");
+    props[1].propertyValue.ePropertyType = kPropertyTypeInt32;
+    props[1].propertyValue.value.propertyInt32 = 3;
+    props[2].propertyName = const_cast<WCHAR *>(u"MxdcDotsPerInch");
+    props[2].propertyValue.ePropertyType = kPropertyTypeInt32;
+    props[2].propertyValue.value.propertyInt32 = -1;
+    PrintPropertiesCollection collection{3, props};
+    EXPECT_EQ(MxdcGetPDEVAdjustment(nullptr, sizeof dm, c.withDevmode ? &dm : nullptr, 0, nullptr, sizeof collection,
+                                    &collection),
+              c.withDevmode ? c.result : E_NOTIMPL);
+    if (!c.withDevmode) {
+      // The imageable area needs the DEVMODE; its wrong answer ends the walk before the others.
+      EXPECT_EQ(props[1].propertyValue.value.propertyInt32, 3);
+      continue;
+    }
+    EXPECT_EQ(area[0], 4000);
+    EXPECT_EQ(area[1], 4000);
+    EXPECT_EQ(area[2], c.right);
+    EXPECT_EQ(area[3], c.bottom);
+    EXPECT_EQ(props[1].propertyValue.value.propertyInt32, 0);
+    EXPECT_EQ(props[2].propertyValue.value.propertyInt32, c.dpi);
+  }
+  // Nothing to answer, a wrongly typed property, an unknown one.
+  EXPECT_EQ(MxdcGetPDEVAdjustment(nullptr, 0, nullptr, 0, nullptr, 0, nullptr), E_NOTIMPL);
+  PrintNamedProperty odd[2] = {};
+  odd[0].propertyName = const_cast<WCHAR *>(u"SomethingElse");
+  odd[1].propertyName = const_cast<WCHAR *>(u"MxdcImageCompressionType");
+  odd[1].propertyValue.ePropertyType = kPropertyTypeString;
+  PrintPropertiesCollection oddOnes{2, odd};
+  EXPECT_EQ(MxdcGetPDEVAdjustment(nullptr, 0, nullptr, 0, nullptr, 0, &oddOnes), E_NOTIMPL);
+  // A buffer of the wrong size is not written.
+  LONG small[2] = {-1, -1};
+  DEVMODEW dm{};
+  dm.dmSize = sizeof dm;
+  dm.dmPaperSize = DMPAPER_A4;
+  PrintNamedProperty area{const_cast<WCHAR *>(u"MxdcImageableArea"), {}};
+  area.propertyValue.ePropertyType = kPropertyTypeBuffer;
+  area.propertyValue.value.propertyBlob = {sizeof small, small};
+  PrintPropertiesCollection one{1, &area};
+  EXPECT_EQ(MxdcGetPDEVAdjustment(nullptr, sizeof dm, &dm, 0, nullptr, 0, &one), E_NOTIMPL);
+  EXPECT_EQ(small[0], -1);
+}
+
+TEST(DriverText, FormatResString) {
+  WCHAR buffer[64];
+  DWORD needed = 0;
+  FormatResString(nullptr, buffer, 64, &needed, u"%s: %d%% %u %x %X %c%q %s", u"Job", -5, 7u, 255u, 255u, u'Z',
+                  static_cast<const WCHAR *>(nullptr));
+  EXPECT_EQ(std::u16string(buffer), u"Job: -5% 7 ff FF Zq  ");
+  EXPECT_EQ(needed, std::char_traits<char16_t>::length(buffer) + 1);
+  // A short buffer takes what fits and is terminated; the count is the whole text's.
+  FormatResString(nullptr, buffer, 4, &needed, u"%!abcdef", 207u);
+  EXPECT_EQ(std::u16string(buffer), u"abc");
+  EXPECT_EQ(needed, 7u);
+  FormatResString(nullptr, nullptr, 0, &needed, u"trailing %");
+  EXPECT_EQ(needed, 10u);
 }

@@ -10,6 +10,7 @@
 #include "winddiui.h"
 
 #include "devmode.h"
+#include "driver_fixture.h"
 #include "windows.h"
 #include "winspool.h"
 #include "winplat/path.h"
@@ -19,44 +20,9 @@ using namespace driverui;
 
 namespace {
 
-LPWSTR W(const char16_t *s) { return const_cast<LPWSTR>(s); }
+using drivertest::W;
 
-class DriverSpooler : public ::testing::Test {
- protected:
-  void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::create_directories(root_.HostPath("Install"));
-    fs::copy_file(wintest::BuildPath("stage/driver/x64/zvr7T30ui.dll"), root_.HostPath("Install/zvr7T30ui.dll"));
-    std::ofstream(root_.HostPath("Install/render.dll")) << "rendering module";
-    fs::copy_file(wintest::BuildPath("modules/TQ4K90Flipwait.exe"), root_.HostPath("Install/TQ4K90Flipwait.exe"));
-    DRIVER_INFO_3W info{};
-    info.cVersion = 3;
-    info.pName = W(u"Test Laser Driver");
-    info.pEnvironment = W(u"Windows x64");
-    info.pDriverPath = W(u"C:\\Install\\render.dll");
-    info.pDataFile = W(u"C:\\Install\\zvr7T30ui.dll");
-    info.pConfigFile = W(u"C:\\Install\\zvr7T30ui.dll");
-    info.pDefaultDataType = W(u"RAW");
-    ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE *>(&info), APD_COPY_ALL_FILES));
-    PRINTER_INFO_2W printer{};
-    printer.pPrinterName = W(u"Laser");
-    printer.pPortName = W(u"FILE:");
-    printer.pDriverName = W(u"Test Laser Driver");
-    printer.pPrintProcessor = W(u"WinPrint");
-    printer.pDatatype = W(u"RAW");
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE *>(&printer));
-    ASSERT_NE(h, nullptr) << GetLastError();
-    ClosePrinter(h);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    ASSERT_TRUE(OpenPrinterW(W(u"Laser"), &printer_, &defaults));
-  }
-  void TearDown() override {
-    if (printer_) ClosePrinter(printer_);
-  }
-
-  wintest::TestRoot root_;
-  HANDLE printer_ = nullptr;
-};
+class DriverSpooler : public drivertest::InstalledDriver {};
 
 }  // namespace
 
@@ -149,14 +115,41 @@ TEST_F(DriverSpooler, DeviceCapabilities) {
   EXPECT_EQ(res[2], 1200);
   EXPECT_EQ(res[3], 600);
   EXPECT_EQ(res[4], -7);
+  // No dependent files: a buffer sized by that count of 0 gets nothing.
   WCHAR deps[2] = {u'x', u'y'};
   EXPECT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_FILEDEPENDENCIES, deps, nullptr), 0);
-  EXPECT_EQ(deps[0], 0);
-  EXPECT_EQ(deps[1], u'y');
-  // No language module installed: the name queries answer 0 and leave the buffer alone.
+  EXPECT_EQ(deps[0], u'x');
+  // Names come from the language module, in fields of 64 (papers) and 24 (bins) characters.
+  std::vector<WCHAR> names(64 * 29, u'q');
+  EXPECT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_PAPERNAMES, names.data(), nullptr), 28);
+  EXPECT_EQ(std::u16string(names.data()), u"Letter");
+  EXPECT_EQ(std::u16string(names.data() + 64), u"A4");
+  EXPECT_EQ(std::u16string(names.data() + 64 * 27), u"Postcard double");
+  EXPECT_EQ(names[64 * 28], u'q');
+  EXPECT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_MEDIAREADY, names.data(), nullptr), 28);
+  WCHAR bins[24 * 2 + 1];
+  bins[48] = u'q';
+  EXPECT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_BINNAMES, bins, nullptr), 2);
+  EXPECT_EQ(std::u16string(bins), u"Automatically Select");
+  EXPECT_EQ(std::u16string(bins + 24), u"Manual Feed");
+  EXPECT_EQ(bins[48], u'q');
+}
+
+// Without its language module the driver still answers the counts, but no names.
+class DriverWithoutLanguage : public drivertest::InstalledDriver {
+ protected:
+  std::vector<std::string> LanguageModules() const override { return {}; }
+};
+
+TEST_F(DriverWithoutLanguage, NameQueriesAnswerNothing) {
   WCHAR names[64 * 28] = {u'q'};
   EXPECT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_PAPERNAMES, names, nullptr), 0);
   EXPECT_EQ(names[0], u'q');
+  EXPECT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_PAPERS, nullptr, nullptr), 28);
+  // Nor a session: DocumentProperties needs the language module for it.
+  DRVDEVMODE out{};
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, W(u"Laser"), &out.dmPublic, nullptr, DM_OUT_BUFFER), -1);
 }
 
 TEST_F(DriverSpooler, InitializeStoresDriverDefault) {
@@ -181,11 +174,9 @@ TEST_F(DriverSpooler, DuplexJobStartsPrompt) {
   DWORD needed = 0;
   ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed));
   std::u16string prompt = std::u16string(dir) + u"\\3\\TQ4K90Flipwait.exe";
+  // The copy stays a program, and a spool folder someone removed is made again for the job.
   ASSERT_TRUE(CopyFileW(u"C:\\Install\\TQ4K90Flipwait.exe", prompt.c_str(), FALSE)) << GetLastError();
-  winplat::MappedPath mapped;
-  ASSERT_EQ(winplat::MapWindowsPath(prompt.c_str(), &mapped), 0u);
-  fs::permissions(mapped.host, fs::perms::owner_all, fs::perm_options::add);
-  CreateDirectoryW(u"C:\\Windows\\System32\\spool\\PRINTERS", nullptr);
+  fs::remove_all(root_.HostPath("Windows/System32/spool/PRINTERS"));
   const std::string record = root_.HostPath("flipwait.txt");
 
   static const struct {
@@ -212,7 +203,8 @@ TEST_F(DriverSpooler, DuplexJobStartsPrompt) {
     DOC_INFO_1W doc{W(u"doc"), W(u"C:\\Install\\out.prn"), W(u"RAW")};
     DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<BYTE *>(&doc));
     ASSERT_NE(job, 0u) << GetLastError();
-    EXPECT_EQ(DrvDocumentEvent(h, nullptr, DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job, 0, nullptr),
+    // As GDI does after StartDocPrinter: the spooler hands the event to the printer's driver.
+    EXPECT_EQ(DocumentEvent(h, nullptr, DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job, 0, nullptr),
               DOCUMENTEVENT_SUCCESS);
     bool started = false;
     for (int i = 0; i < 100 && !started; ++i) {
@@ -229,13 +221,15 @@ TEST_F(DriverSpooler, DuplexJobStartsPrompt) {
     EndDocPrinter(h);
     ClosePrinter(h);
   }
-  EXPECT_EQ(DrvDocumentEvent(printer_, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, 0, nullptr),
+  EXPECT_EQ(DocumentEvent(printer_, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, 0, nullptr),
             DOCUMENTEVENT_UNSUPPORTED);
   EXPECT_EQ(DrvDocumentEvent(printer_, nullptr, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr),
             DOCUMENTEVENT_SUCCESS);
 }
 
 TEST_F(DriverSpooler, DevQueryPrint) {
+  auto DevQueryPrintEx = Export<PFN_DevQueryPrintEx>("DevQueryPrintEx");
+  ASSERT_NE(DevQueryPrintEx, nullptr);
   DRVDEVMODE dm;
   InitDefaultDevmode(&dm, u"Test Laser Driver");
   WCHAR text[64] = {u'x'};
@@ -243,8 +237,14 @@ TEST_F(DriverSpooler, DevQueryPrint) {
   EXPECT_TRUE(DevQueryPrintEx(&info));
   dm.dmPublic.dmSize = 156;
   EXPECT_FALSE(DevQueryPrintEx(&info));
-  EXPECT_EQ(info.cchNeeded, 1u);  // no language module here: an empty text
-  EXPECT_EQ(text[0], 0);
+  const std::u16string reason = u"The document settings do not suit this printer.";
+  EXPECT_EQ(std::u16string(text), reason);
+  EXPECT_EQ(info.cchNeeded, reason.size() + 1);
+  info.cchErrorStr = 4;
+  EXPECT_FALSE(DevQueryPrintEx(&info));
+  EXPECT_EQ(std::u16string(text), u"The");
+  EXPECT_EQ(info.cchNeeded, reason.size() + 1);
+  info.cchErrorStr = 64;
   info.Level = 0;
   EXPECT_FALSE(DevQueryPrintEx(&info));
   info.Level = 1;
@@ -299,4 +299,77 @@ TEST_F(DriverSpooler, PrinterDataStoredAndUpgraded) {
   SetLastError(0xdeadbeef);
   EXPECT_FALSE(DrvUpgradePrinter(2, reinterpret_cast<BYTE *>(&info)));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+// With the printer's DEVMODE check on, a job whose DEVMODE the driver cannot take waits, held.
+TEST_F(DriverSpooler, JobTheDriverRefusesIsHeld) {
+  namespace fs = std::filesystem;
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(W(u"Laser"), &admin, &all));
+  DWORD needed = 0;
+  GetPrinterW(admin, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(admin, 2, info.data(), needed, &needed));
+  auto *pi2 = reinterpret_cast<PRINTER_INFO_2W *>(info.data());
+  pi2->Attributes |= PRINTER_ATTRIBUTE_ENABLE_DEVQ;
+  ASSERT_TRUE(SetPrinterW(admin, 2, info.data(), 0)) << GetLastError();
+  ClosePrinter(admin);
+
+  static const struct {
+    const char *name;
+    bool nameless;
+    bool delivered;
+  } cases[] = {{"the driver's DEVMODE", false, true}, {"a DEVMODE without a device name", true, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root_.HostPath("Install/out.prn"));
+    DRVDEVMODE dm;
+    InitDefaultDevmode(&dm, u"Test Laser Driver");
+    if (c.nameless) dm.dmPublic.dmDeviceName[0] = 0;
+    PRINTER_DEFAULTSW defaults{nullptr, &dm.dmPublic, PRINTER_ACCESS_USE};
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(W(u"Laser"), &h, &defaults));
+    DOC_INFO_1W doc{W(u"doc"), W(u"C:\\Install\\out.prn"), W(u"RAW")};
+    DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<BYTE *>(&doc));
+    ASSERT_NE(job, 0u) << GetLastError();
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(h, const_cast<char *>("page"), 4, &written));
+    EXPECT_TRUE(EndDocPrinter(h));
+    EXPECT_EQ(fs::exists(root_.HostPath("Install/out.prn")), c.delivered);
+    std::vector<BYTE> ji(4096);
+    BOOL found = GetJobW(h, job, 1, ji.data(), DWORD(ji.size()), &needed);
+    EXPECT_EQ(found != FALSE, !c.delivered);
+    if (found) {
+      EXPECT_TRUE(reinterpret_cast<JOB_INFO_1W *>(ji.data())->Status & JOB_STATUS_BLOCKED_DEVQ);
+    }
+    ClosePrinter(h);
+  }
+}
+
+// An application printing through a printer DC: StartDocW tells the driver, which starts the
+// prompt for a duplex job.
+TEST_F(DriverSpooler, PrinterDcDuplexJobStartsPrompt) {
+  namespace fs = std::filesystem;
+  WCHAR dir[MAX_PATH];
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed));
+  std::u16string prompt = std::u16string(dir) + u"\\3\\TQ4K90Flipwait.exe";
+  ASSERT_TRUE(CopyFileW(u"C:\\Install\\TQ4K90Flipwait.exe", prompt.c_str(), FALSE)) << GetLastError();
+  const std::string record = root_.HostPath("flipwait.txt");
+  DRVDEVMODE dm;
+  InitDefaultDevmode(&dm, u"Test Laser Driver");
+  dm.dmPublic.dmDuplex = DMDUP_VERTICAL;
+  HDC dc = CreateDCW(u"WINSPOOL", u"Laser", nullptr, &dm.dmPublic);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  DOCINFOW doc{sizeof doc, u"duplex", u"C:\\Install\\dc.prn", nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0) << GetLastError();
+  bool started = false;
+  for (int i = 0; i < 100 && !started; ++i) {
+    started = fs::exists(record) && fs::file_size(record) > 0;
+    if (!started) Sleep(50);
+  }
+  EXPECT_TRUE(started);
+  AbortDoc(dc);
+  DeleteDC(dc);
 }

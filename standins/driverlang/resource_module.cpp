@@ -1,0 +1,1 @@
+// A resource-only module: its resource table is all it carries.
