@@ -12,6 +12,8 @@ namespace {
 
 std::string LastError(const char *what) { return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")"; }
 
+}  // namespace
+
 DeviceGeometry ReadGeometry(HDC dc) {
   DeviceGeometry g;
   g.dpiX = GetDeviceCaps(dc, LOGPIXELSX);
@@ -24,6 +26,8 @@ DeviceGeometry ReadGeometry(HDC dc) {
   g.offsetY = GetDeviceCaps(dc, PHYSICALOFFSETY);
   return g;
 }
+
+namespace {
 
 // A DIB header for the raster: 8-bit with a gray palette, or 24-bit; top-down.
 struct DibHeader {

@@ -25,6 +25,9 @@ std::string Narrow(const WCHAR *text);
 // One "devmode ..." line: what the driver made of the fields the client sets.
 std::string DescribeDevmode(const DEVMODEW &dm);
 
+// What GetDeviceCaps says of the page.
+DeviceGeometry ReadGeometry(HDC dc);
+
 // Prints |doc| (the pages |options| selects) and writes one progress line per page to |progress|.
 [[nodiscard]] int PrintDocument(const PrintOptions &options, Document *doc, FILE *progress, std::string *error);
 
