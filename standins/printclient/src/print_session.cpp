@@ -2,6 +2,7 @@
 #include "print_session.h"
 
 #include <cstring>
+#include <future>
 
 #include "layout.h"
 #include "winspool.h"
@@ -48,6 +49,13 @@ void FillHeader(const Raster &r, DibHeader *dib) {
     for (int i = 0; i < 256; ++i) dib->colours[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
   }
 }
+
+struct PreparedPage {
+  bool ok = false;
+  Placement place;
+  Raster raster;
+  std::string error;
+};
 
 class PrinterHandles {
  public:
@@ -108,13 +116,23 @@ int PrintDocument(const PrintOptions &o, Document *doc, FILE *progress, std::str
     *error = std::move(why);
     return rc;
   };
+  // The next page is rasterised while the driver works on this one; only that one thread at a
+  // time touches the document.
+  auto prepare = [doc, &g](int index) {
+    PreparedPage p;
+    p.place = PlacePage(g, doc->PageSize(index), doc->PageFit(index));
+    if (!p.place.ok) p.error = "page " + std::to_string(index + 1) + " has no size that fits the printer";
+    else p.ok = doc->Render(index, p.place.rasterDpiX, p.place.rasterDpiY, &p.raster, &p.error);
+    return p;
+  };
+  std::future<PreparedPage> next = std::async(std::launch::async, prepare, pages[0]);
   for (size_t i = 0; i < pages.size(); ++i) {
     const int index = pages[i];
-    const Placement place = PlacePage(g, doc->PageSize(index), doc->PageFit(index));
-    if (!place.ok) return fail("page " + std::to_string(index + 1) + " has no size that fits the printer", kExitBadDocument);
-    Raster raster;
-    std::string why;
-    if (!doc->Render(index, place.rasterDpiX, place.rasterDpiY, &raster, &why)) return fail(why, kExitBadDocument);
+    PreparedPage page = next.get();
+    if (i + 1 < pages.size()) next = std::async(std::launch::async, prepare, pages[i + 1]);
+    if (!page.ok) return fail(page.error, kExitBadDocument);
+    const Placement &place = page.place;
+    const Raster &raster = page.raster;
     if (StartPage(h.dc) <= 0) return fail(LastError("StartPage"), kExitJobFailed);
     DibHeader dib;
     FillHeader(raster, &dib);
