@@ -42,6 +42,7 @@ int PrepareDevmode(HANDLE printer, const WString &name, const PrintOptions &o, s
   if (o.copies) in->dmCopies = short(o.copies), in->dmFields |= DM_COPIES;
   if (o.collate >= 0) in->dmCollate = short(o.collate), in->dmFields |= DM_COLLATE;
   if (o.duplex) in->dmDuplex = short(o.duplex), in->dmFields |= DM_DUPLEX;
+  if (o.scale) in->dmScale = short(o.scale), in->dmFields |= DM_SCALE;
   devmode->assign(defaults.size(), 0);
   auto *out = reinterpret_cast<DEVMODEW *>(devmode->data());
   if (DocumentPropertiesW(nullptr, printer, device, out, in, DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
@@ -53,8 +54,8 @@ int PrepareDevmode(HANDLE printer, const WString &name, const PrintOptions &o, s
 
 std::string DescribeDevmode(const DEVMODEW &dm) {
   char line[160];
-  std::snprintf(line, sizeof line, "devmode paper %d orientation %d copies %d collate %d duplex %d",
-                dm.dmPaperSize, dm.dmOrientation, dm.dmCopies, dm.dmCollate, dm.dmDuplex);
+  std::snprintf(line, sizeof line, "devmode paper %d orientation %d copies %d collate %d duplex %d scale %d",
+                dm.dmPaperSize, dm.dmOrientation, dm.dmCopies, dm.dmCollate, dm.dmDuplex, dm.dmScale);
   return line;
 }
 

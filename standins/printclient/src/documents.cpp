@@ -59,6 +59,10 @@ class JoinedDocument final : public Document {
   bool Render(int i, double dpiX, double dpiY, Raster *out, std::string *error) override {
     return At(i).first->Render(At(i).second, dpiX, dpiY, out, error);
   }
+  bool RendersSlices(int i) const override { return At(i).first->RendersSlices(At(i).second); }
+  bool RenderSlice(int i, double dpiX, double dpiY, const Area &slice, Raster *out, std::string *error) override {
+    return At(i).first->RenderSlice(At(i).second, dpiX, dpiY, slice, out, error);
+  }
 
  private:
   std::pair<Document *, int> At(int i) const {

@@ -28,6 +28,13 @@ class Document {
   virtual Fit PageFit(int index) const = 0;
   // Rasterises a page at about (dpiX, dpiY); images come at their own size, which the DC stretches.
   [[nodiscard]] virtual bool Render(int index, double dpiX, double dpiY, Raster *out, std::string *error) = 0;
+  // Only |slice| of the page rasterised at (dpiX, dpiY), in that raster's pixels; false for a
+  // document that has only whole pages (images: the DC crops them).
+  virtual bool RendersSlices(int index) const { return false; }
+  [[nodiscard]] virtual bool RenderSlice(int index, double dpiX, double dpiY, const Area &slice, Raster *out,
+                                         std::string *error) {
+    return Render(index, dpiX, dpiY, out, error);
+  }
 };
 
 // Opens a PDF or an image file by its contents; null with the reason in |error| for anything else.

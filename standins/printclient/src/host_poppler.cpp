@@ -36,9 +36,17 @@ class PdfDocument final : public Document {
   }
   Fit PageFit(int) const override { return Fit::Shrink; }
   bool Render(int index, double dpiX, double dpiY, Raster *out, std::string *error) override {
+    return RenderSlice(index, dpiX, dpiY, Area{-1, -1, -1, -1}, out, error);
+  }
+  bool RendersSlices(int) const override { return true; }
+  bool RenderSlice(int index, double dpiX, double dpiY, const Area &slice, Raster *out, std::string *error) override {
     const poppler::page *p = pages_[size_t(index)].get();
     if (!p) return *error = "page " + std::to_string(index + 1) + " cannot be read", false;
-    auto image = std::make_shared<poppler::image>(renderer_.render_page(p, dpiX, dpiY));
+    if (slice.width > kMaxImageSide || slice.height > kMaxImageSide ||
+        (slice.width < 0 && (PageSize(index).widthIn * dpiX > kMaxImageSide || PageSize(index).heightIn * dpiY > kMaxImageSide)))
+      return *error = "page " + std::to_string(index + 1) + " is too large to rasterise", false;
+    auto image = std::make_shared<poppler::image>(
+        renderer_.render_page(p, dpiX, dpiY, slice.x, slice.y, slice.width, slice.height));
     if (!image->is_valid() || image->width() <= 0 || image->height() <= 0)
       return *error = "page " + std::to_string(index + 1) + " does not rasterise", false;
     out->width = image->width();

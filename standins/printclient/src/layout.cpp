@@ -10,8 +10,11 @@ namespace {
 
 int Centre(int paper, int offset, int printable, int size) {
   int at = paper > 0 ? (paper - size) / 2 - offset : (printable - size) / 2;
-  return std::clamp(at, 0, printable - size);
+  return size <= printable ? std::clamp(at, 0, printable - size) : at;
 }
+
+// Pages beyond this many pixels a side are refused rather than rasterised.
+constexpr double kMaxSide = 1e6;
 
 }  // namespace
 
@@ -23,13 +26,18 @@ Placement PlacePage(const DeviceGeometry &d, const SourcePage &page, Fit fit) {
   const double naturalW = page.widthIn * d.dpiX, naturalH = page.heightIn * d.dpiY;
   double scale = std::min(d.printableW / naturalW, d.printableH / naturalH);
   if (fit == Fit::Shrink) scale = std::min(scale, 1.0);
+  if (fit == Fit::Actual) scale = 1.0;
   p.rasterDpiX = d.dpiX * scale;
   p.rasterDpiY = d.dpiY * scale;
+  if (page.widthIn * p.rasterDpiX > kMaxSide || page.heightIn * p.rasterDpiY > kMaxSide) return p;
   // A page of w inches at r dpi is floor(w * r + 0.5) pixels wide.
-  p.width = std::clamp(int(std::floor(page.widthIn * p.rasterDpiX + 0.5)), 1, d.printableW);
-  p.height = std::clamp(int(std::floor(page.heightIn * p.rasterDpiY + 0.5)), 1, d.printableH);
+  const bool crops = fit == Fit::Actual;
+  p.width = std::clamp(int(std::floor(page.widthIn * p.rasterDpiX + 0.5)), 1, crops ? int(kMaxSide) : d.printableW);
+  p.height = std::clamp(int(std::floor(page.heightIn * p.rasterDpiY + 0.5)), 1, crops ? int(kMaxSide) : d.printableH);
   p.x = Centre(d.paperW, d.offsetX, d.printableW, p.width);
   p.y = Centre(d.paperH, d.offsetY, d.printableH, p.height);
+  const int left = std::max(p.x, 0), top = std::max(p.y, 0);
+  p.visible = Area{left, top, std::min(p.x + p.width, d.printableW) - left, std::min(p.y + p.height, d.printableH) - top};
   p.ok = true;
   return p;
 }

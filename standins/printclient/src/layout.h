@@ -14,6 +14,12 @@ struct DeviceGeometry {
 enum class Fit {
   Shrink,  // natural size, made smaller only when it does not fit the printable area
   Fill,    // as large as the printable area allows, keeping the aspect ratio
+  Actual,  // natural size, cropped by the printable area (a driver's enlarged pages stay so)
+};
+
+struct Area {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
 };
 
 // A source page: its natural size in inches (PDF points / 72, image pixels / resolution).
@@ -27,9 +33,10 @@ struct Placement {
   bool ok = false;
   int x = 0, y = 0, width = 0, height = 0;
   double rasterDpiX = 0, rasterDpiY = 0;
+  Area visible;  // the part inside the printable area (all of it unless Fit::Actual crops)
 };
 
-// Centred on the paper; moved inside the printable area when the margins are uneven.
+// Centred on the paper; moved inside the printable area when the margins are uneven and it fits.
 [[nodiscard]] Placement PlacePage(const DeviceGeometry &device, const SourcePage &page, Fit fit);
 
 }  // namespace printclient

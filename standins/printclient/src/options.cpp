@@ -21,6 +21,7 @@ const Named kPapers[] = {{"letter", DMPAPER_LETTER}, {"legal", DMPAPER_LEGAL}, {
                          {"a6", DMPAPER_A6}};
 const Named kOrientations[] = {{"portrait", DMORIENT_PORTRAIT}, {"landscape", DMORIENT_LANDSCAPE}};
 const Named kDuplex[] = {{"none", DMDUP_SIMPLEX}, {"long", DMDUP_VERTICAL}, {"short", DMDUP_HORIZONTAL}};
+const Named kFits[] = {{"shrink", int(Fit::Shrink)}, {"fill", int(Fit::Fill)}, {"actual", int(Fit::Actual)}};
 const Named kYesNo[] = {{"yes", DMCOLLATE_TRUE}, {"no", DMCOLLATE_FALSE}, {"on", DMCOLLATE_TRUE}, {"off", DMCOLLATE_FALSE}};
 
 // A whole decimal number in [lo, hi], else -1.
@@ -50,6 +51,9 @@ const char *Usage() {
          "  --copies N           copies made by the driver (1-999)\n"
          "  --collate yes|no\n"
          "  --duplex none|long|short\n"
+         "  --scale PERCENT      page scale made by the driver (1-1000; the driver keeps its own limits)\n"
+         "  --fit shrink|fill|actual  pages shrunk into the printable area when too large (PDF),\n"
+         "                       made as large as it allows (images), or kept at size and cropped\n"
          "  --pages LIST         e.g. 1-3,5,8-\n"
          "  --output PATH        write the job to this Windows path instead of the printer's port\n"
          "  --title TEXT         document name in the print queue\n"
@@ -81,6 +85,11 @@ std::string ParseOptions(int argc, char **argv, PrintOptions *o) {
       if (!Lookup(kYesNo, value, &o->collate)) return std::string("collate must be yes or no, not ") + value;
     } else if (name == "duplex") {
       if (!Lookup(kDuplex, value, &o->duplex)) return std::string("duplex must be none, long or short, not ") + value;
+    } else if (name == "scale") {
+      if ((n = Number(value, 1, 1000)) < 0) return std::string("scale must be 1 to 1000, not ") + value;
+      o->scale = int(n);
+    } else if (name == "fit") {
+      if (!Lookup(kFits, value, &o->fit)) return std::string("fit must be shrink, fill or actual, not ") + value;
     } else if (name == "pages") {
       o->pages = value;
     } else if (name == "output") {

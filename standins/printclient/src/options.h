@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "layout.h"
+
 namespace printclient {
 
 enum ExitCode {
@@ -22,6 +24,8 @@ struct PrintOptions {
   int copies = 0;
   int collate = -1;     // DMCOLLATE_FALSE/TRUE
   int duplex = 0;       // DMDUP_*
+  int scale = 0;        // percent
+  int fit = -1;         // a Fit for every page; -1: the document's own (PDF shrink, images fill)
   std::string pages;    // "1-3,5"; empty: every page
   std::string output;   // Windows path the job is written to instead of the port
   std::string title;    // document name in the queue; the first file's name by default

@@ -52,6 +52,7 @@ void FillHeader(const Raster &r, DibHeader *dib) {
 
 struct PreparedPage {
   bool ok = false;
+  bool sliced = false;  // |raster| is only the visible part
   Placement place;
   Raster raster;
   std::string error;
@@ -118,11 +119,23 @@ int PrintDocument(const PrintOptions &o, Document *doc, FILE *progress, std::str
   };
   // The next page is rasterised while the driver works on this one; only that one thread at a
   // time touches the document.
-  auto prepare = [doc, &g](int index) {
+  auto prepare = [doc, &g, &o](int index) {
     PreparedPage p;
-    p.place = PlacePage(g, doc->PageSize(index), doc->PageFit(index));
-    if (!p.place.ok) p.error = "page " + std::to_string(index + 1) + " has no size that fits the printer";
-    else p.ok = doc->Render(index, p.place.rasterDpiX, p.place.rasterDpiY, &p.raster, &p.error);
+    p.place = PlacePage(g, doc->PageSize(index), o.fit >= 0 ? Fit(o.fit) : doc->PageFit(index));
+    const Placement &at = p.place;
+    if (!at.ok) {
+      p.error = "page " + std::to_string(index + 1) + " has no size that fits the printer";
+    } else if (at.visible.empty()) {
+      p.ok = true;  // nothing of it is on the paper
+    } else if (at.visible.width < at.width || at.visible.height < at.height) {
+      // Cropped: a document that can rasterises only the part on the paper.
+      p.sliced = doc->RendersSlices(index);
+      const Area slice{at.visible.x - at.x, at.visible.y - at.y, at.visible.width, at.visible.height};
+      p.ok = p.sliced ? doc->RenderSlice(index, at.rasterDpiX, at.rasterDpiY, slice, &p.raster, &p.error)
+                      : doc->Render(index, at.rasterDpiX, at.rasterDpiY, &p.raster, &p.error);
+    } else {
+      p.ok = doc->Render(index, at.rasterDpiX, at.rasterDpiY, &p.raster, &p.error);
+    }
     return p;
   };
   std::future<PreparedPage> next = std::async(std::launch::async, prepare, pages[0]);
@@ -134,12 +147,16 @@ int PrintDocument(const PrintOptions &o, Document *doc, FILE *progress, std::str
     const Placement &place = page.place;
     const Raster &raster = page.raster;
     if (StartPage(h.dc) <= 0) return fail(LastError("StartPage"), kExitJobFailed);
-    DibHeader dib;
-    FillHeader(raster, &dib);
-    // Rasterised at the device's resolution the page lands pixel for pixel; images are stretched.
-    const int drawn = StretchDIBits(h.dc, place.x, place.y, place.width, place.height, 0, 0, raster.width, raster.height,
-                                    raster.data, reinterpret_cast<const BITMAPINFO *>(&dib), DIB_RGB_COLORS, SRCCOPY);
-    if (drawn <= 0) return fail(LastError("StretchDIBits"), kExitJobFailed);
+    if (raster.data) {
+      DibHeader dib;
+      FillHeader(raster, &dib);
+      // Rasterised at the device's resolution the page lands pixel for pixel; images are stretched
+      // (and cropped by the DC).
+      const Area to = page.sliced ? place.visible : Area{place.x, place.y, place.width, place.height};
+      const int drawn = StretchDIBits(h.dc, to.x, to.y, to.width, to.height, 0, 0, raster.width, raster.height, raster.data,
+                                      reinterpret_cast<const BITMAPINFO *>(&dib), DIB_RGB_COLORS, SRCCOPY);
+      if (drawn <= 0) return fail(LastError("StretchDIBits"), kExitJobFailed);
+    }
     if (EndPage(h.dc) <= 0) return fail(LastError("EndPage"), kExitJobFailed);
     std::fprintf(progress, "page %zu/%zu: source page %d, %dx%d at %d,%d\n", i + 1, pages.size(), index + 1, place.width,
                  place.height, place.x, place.y);

@@ -36,7 +36,7 @@ TEST_F(JobDevmode, OptionsAreMergedByTheDriver) {
   EXPECT_EQ(d.dmDriverExtra, j.dmDriverExtra);
   EXPECT_EQ(d.dmPrintQuality, j.dmPrintQuality) << "fields not given keep the default";
   EXPECT_NE(d.dmCopies, j.dmCopies);
-  EXPECT_EQ("devmode paper 11 orientation 2 copies 3 collate 1 duplex 2", DescribeDevmode(j));
+  EXPECT_EQ("devmode paper 11 orientation 2 copies 3 collate 1 duplex 2 scale 100", DescribeDevmode(j));
 }
 
 }  // namespace

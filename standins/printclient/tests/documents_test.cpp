@@ -84,6 +84,16 @@ TEST_F(Documents, PdfPagesRasteriseInGrayAtTheAskedResolution) {
   ASSERT_TRUE(doc->Render(1, 100, 100, &r, &error)) << error;
   EXPECT_EQ(300, r.width);
   EXPECT_EQ(200, r.height);
+
+  // A slice is that part of the whole page's raster.
+  Raster whole, slice;
+  ASSERT_TRUE(doc->Render(0, 100, 100, &whole, &error)) << error;
+  ASSERT_TRUE(doc->RendersSlices(0));
+  ASSERT_TRUE(doc->RenderSlice(0, 100, 100, Area{40, 30, 120, 140}, &slice, &error)) << error;
+  ASSERT_EQ(120, slice.width);
+  ASSERT_EQ(140, slice.height);
+  for (int y = 0; y < 140; ++y)
+    for (int x = 0; x < 120; ++x) ASSERT_EQ(Pixel(whole, 40 + x, 30 + y), Pixel(slice, x, y)) << x << "," << y;
 }
 
 TEST_F(Documents, TextPdfHasInkOnEveryPage) {

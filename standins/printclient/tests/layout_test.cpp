@@ -21,6 +21,7 @@ TEST(Layout, PlacesPagesOnTheDevice) {
     Fit fit;
     int x, y, w, h;
     double dpiX, dpiY;
+    Area visible;  // empty: all of the page
   } cases[] = {
       {"small page keeps its size, centred on the paper", kA4, {4, 6}, Fit::Shrink, 1180, 1608, 2400, 3600, 600, 600},
       {"A4 page shrinks into the printable area", kA4, {210 / 25.4, 297 / 25.4}, Fit::Shrink, 0, 42, 4760, 6732,
@@ -38,6 +39,13 @@ TEST(Layout, PlacesPagesOnTheDevice) {
        Fit::Shrink, 0, 164, 2380, 3080, 280, 280},
       {"no paper size: centred in the printable area", {600, 600, 4760, 6816, 0, 0, 0, 0}, {4, 6}, Fit::Shrink, 1180,
        1608, 2400, 3600, 600, 600},
+      {"actual size: a small page as with shrink", kA4, {4, 6}, Fit::Actual, 1180, 1608, 2400, 3600, 600, 600},
+      {"actual size: an A4 page loses its margins", kA4, {210 / 25.4, 297 / 25.4}, Fit::Actual, -100, -100, 4961, 7016,
+       600, 600, {0, 0, 4760, 6816}},
+      {"actual size on an enlarging job (1200 dpi reported)", {1200, 1200, 4864, 6368, 5100, 6600, 118, 116}, {8.5, 11},
+       Fit::Actual, -2668, -3416, 10200, 13200, 1200, 1200, {0, 0, 4864, 6368}},
+      {"actual size: a wide page keeps its height", kA4, {12, 2}, Fit::Actual, -1219, 2808, 7200, 1200, 600, 600,
+       {0, 2808, 4760, 1200}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -49,11 +57,16 @@ TEST(Layout, PlacesPagesOnTheDevice) {
     EXPECT_EQ(c.h, p.height);
     EXPECT_NEAR(c.dpiX, p.rasterDpiX, 1e-6);
     EXPECT_NEAR(c.dpiY, p.rasterDpiY, 1e-6);
-    // Always inside the printable area.
-    EXPECT_GE(p.x, 0);
-    EXPECT_GE(p.y, 0);
-    EXPECT_LE(p.x + p.width, c.device.printableW);
-    EXPECT_LE(p.y + p.height, c.device.printableH);
+    const Area visible = c.visible.empty() ? Area{c.x, c.y, c.w, c.h} : c.visible;
+    EXPECT_EQ(visible.x, p.visible.x);
+    EXPECT_EQ(visible.y, p.visible.y);
+    EXPECT_EQ(visible.width, p.visible.width);
+    EXPECT_EQ(visible.height, p.visible.height);
+    // What is drawn is inside the printable area.
+    EXPECT_GE(p.visible.x, 0);
+    EXPECT_GE(p.visible.y, 0);
+    EXPECT_LE(p.visible.x + p.visible.width, c.device.printableW);
+    EXPECT_LE(p.visible.y + p.visible.height, c.device.printableH);
   }
 }
 
@@ -73,9 +86,11 @@ TEST(Layout, RefusesWhatHasNoSize) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(PlacePage(c.device, c.page, Fit::Shrink).ok);
-    EXPECT_FALSE(PlacePage(c.device, c.page, Fit::Fill).ok);
+    for (Fit fit : {Fit::Shrink, Fit::Fill, Fit::Actual}) EXPECT_FALSE(PlacePage(c.device, c.page, fit).ok);
   }
+  // A page of a thousand feet can be shrunk, not rasterised at its size.
+  EXPECT_TRUE(PlacePage(kA4, {12000, 6}, Fit::Shrink).ok);
+  EXPECT_FALSE(PlacePage(kA4, {12000, 6}, Fit::Actual).ok);
 }
 
 }  // namespace

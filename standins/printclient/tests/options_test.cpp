@@ -32,7 +32,12 @@ TEST(Options, SettingsBecomeDevmodeValues) {
   EXPECT_EQ(std::vector<std::string>({"a.pdf", "b.png"}), o.files);
 
   PrintOptions d;
-  ASSERT_EQ("", Parse({"--paper", "70", "--duplex", "short", "--collate", "yes", "--", "--odd-name.pdf"}, &d));
+  ASSERT_EQ("", Parse({"--paper", "70", "--duplex", "short", "--collate", "yes", "--scale", "200", "--fit", "actual", "--",
+                       "--odd-name.pdf"},
+                      &d));
+  EXPECT_EQ(200, d.scale);
+  EXPECT_EQ(int(Fit::Actual), d.fit);
+  EXPECT_EQ(-1, o.fit) << "not given: each document's own";
   EXPECT_EQ(70, d.paper);
   EXPECT_EQ(DMDUP_HORIZONTAL, d.duplex);
   EXPECT_EQ(DMCOLLATE_TRUE, d.collate);
@@ -58,6 +63,8 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
       {{"--duplex", "both", "a.pdf"}, "duplex must be none, long or short, not both"},
       {{"--collate", "maybe", "a.pdf"}, "collate must be yes or no, not maybe"},
       {{"--colour", "yes", "a.pdf"}, "unknown option --colour"},
+      {{"--scale", "0", "a.pdf"}, "scale must be 1 to 1000, not 0"},
+      {{"--fit", "page", "a.pdf"}, "fit must be shrink, fill or actual, not page"},
   };
   for (const auto &c : cases) {
     PrintOptions o;

@@ -49,12 +49,10 @@ class Printing : public PrinterRoot {
     return job;
   }
   // The printer's geometry with its default DEVMODE or another paper, as the client reads it.
-  DeviceGeometry Geometry(const std::string &printer, int paper = 0) {
+  DeviceGeometry Geometry(const std::string &printer, const PrintOptions &o = {}) {
     WString name = Widen(printer);
     HANDLE h = Open(printer);
     std::vector<BYTE> devmode;
-    PrintOptions o;
-    o.paper = paper;
     std::string error;
     EXPECT_EQ(kExitOk, PrepareDevmode(h, name, o, &devmode, &error)) << error;
     ClosePrinter(h);
@@ -66,17 +64,23 @@ class Printing : public PrinterRoot {
   }
   // The sheet the device should print for a document page: the page rasterised where the layout
   // puts it on a white surface of the sink page's size, screened.
-  std::vector<uint8_t> Expected(Document *doc, int index, const DeviceGeometry &g, const devsink::SinkPage &sink) {
+  // A landscape page is drawn on the turned surface and turned back upright by the driver.
+  std::vector<uint8_t> Expected(Document *doc, int index, const DeviceGeometry &g, const devsink::SinkPage &sink,
+                                bool landscape = false) {
     const Placement p = PlacePage(g, doc->PageSize(index), doc->PageFit(index));
     Raster r;
     std::string error;
     EXPECT_TRUE(p.ok && doc->Render(index, p.rasterDpiX, p.rasterDpiY, &r, &error)) << error;
     EXPECT_EQ(p.width, r.width) << "rasterised at the device's resolution: drawn 1:1";
     EXPECT_EQ(p.height, r.height);
-    std::vector<BYTE> surface(size_t(sink.width) * sink.rows, 255);
-    for (int y = 0; y < r.height && p.y + y < LONG(sink.rows); ++y)
-      for (int x = 0; x < r.width && p.x + x < LONG(sink.width); ++x)
-        surface[size_t(p.y + y) * sink.width + size_t(p.x + x)] = r.data[size_t(y) * r.stride + size_t(x)];
+    const LONG w = LONG(landscape ? sink.rows : sink.width), h = LONG(landscape ? sink.width : sink.rows);
+    std::vector<BYTE> surface(size_t(w) * h, 255);
+    for (int y = 0; y < r.height && p.y + y < h; ++y)
+      for (int x = 0; x < r.width && p.x + x < w; ++x)
+        surface[size_t(p.y + y) * w + size_t(p.x + x)] = r.data[size_t(y) * r.stride + size_t(x)];
+    if (landscape) {
+      EXPECT_TRUE(RotatePage90(surface.data(), w, h, FALSE));
+    }
     std::vector<uint8_t> bits(size_t(sink.width + 7) / 8 * sink.rows, 0);
     ScreenPage(surface.data(), LONG(sink.width), LONG(sink.rows), bits.data(), 600);
     return bits;
@@ -149,7 +153,7 @@ TEST_F(Printing, SampleDocumentToTheSimulatedDeviceOnLoopback) {
   ASSERT_TRUE(job.ok) << job.error;
   ASSERT_EQ(3u, job.pages.size());
   // A4 pages shrink a little into the printable area; rasterised at the resolution that gives.
-  const DeviceGeometry g = Geometry("Device", DMPAPER_A4);
+  const DeviceGeometry g = Geometry("Device", o);
   auto doc = OpenDocument(PRINTCLIENT_SAMPLE, nullptr);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -230,6 +234,64 @@ TEST_F(Printing, ImagesWithoutAResolutionFillThePrintableArea) {
   EXPECT_EQ(p.width / 2, rowInk(mid, 0, p.width / 2));
   EXPECT_EQ(0, rowInk(p.y - 1, 0, int(page.width))) << "above the image";
   EXPECT_EQ(0, rowInk(p.y + p.height, 0, int(page.width))) << "below the image";
+}
+
+TEST_F(Printing, LandscapeJobsDrawOnTheTurnedPage) {
+  InstallFilePrinter("Laser", "laser.prn");
+  PrintOptions o;
+  o.printer = "Laser";
+  o.orientation = DMORIENT_LANDSCAPE;
+  o.files = {WritePdf("two.pdf", TwoPages())};
+  std::string progress;
+  ASSERT_EQ(kExitOk, Print(o, &progress)) << error_;
+  const DeviceGeometry g = Geometry("Laser", o);
+  EXPECT_GT(g.printableW, g.printableH) << "the DC reports the turned page";
+  const devsink::SinkJob job = ReadJob(root_.HostPath("Jobs/laser.prn"));
+  ASSERT_EQ(2u, job.pages.size());
+  auto doc = OpenDocument(o.files[0], nullptr);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(g.printableH, LONG(job.pages[size_t(i)].width)) << "the device gets the sheet upright";
+    EXPECT_TRUE(Expected(doc.get(), i, g, job.pages[size_t(i)], true) == job.pages[size_t(i)].bitmap);
+  }
+}
+
+// Scaled jobs report another resolution, and the page is rasterised for it: at 50% a page keeps
+// its size in logical inches and comes out half as large; at 200% with --fit actual the middle of
+// the page comes out twice as large, cropped by the printable area.
+TEST_F(Printing, ScaledJobsAreLaidOutForTheResolutionTheyReport) {
+  InstallFilePrinter("Laser", "laser.prn");
+  PdfPage page;
+  page.width = page.height = 432;  // 6 inches square, black but for a 2-inch white square in the middle
+  page.rects = {{0, 0, 432, 432, 0.0}, {144, 144, 144, 144, 1.0}};
+  const std::string pdf = WritePdf("square.pdf", {page});
+  static const struct {
+    const char *what;
+    int scale, fit;
+    int dpi;
+  } cases[] = {
+      {"100%", 100, -1, 600},
+      {"50%", 50, -1, 300},
+      {"200%, actual size", 200, int(Fit::Actual), 1200},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    PrintOptions o;
+    o.printer = "Laser";
+    o.scale = c.scale;
+    o.fit = c.fit;
+    o.files = {pdf};
+    const DeviceGeometry g = Geometry("Laser", o);
+    EXPECT_EQ(c.dpi, g.dpiX);
+    std::string progress;
+    ASSERT_EQ(kExitOk, Print(o, &progress)) << error_;
+    const devsink::SinkJob job = ReadJob(root_.HostPath("Jobs/laser.prn"));
+    ASSERT_EQ(1u, job.pages.size());
+    // Black screens to all toner, white to none: the toner is the black area in device pixels.
+    const long side = 6L * c.dpi, hole = 2L * c.dpi;
+    const long black = std::min<long>(side, g.printableW) * std::min<long>(side, g.printableH) - hole * hole;
+    EXPECT_EQ(black, Ink(job.pages[0].bitmap));
+  }
 }
 
 // The program itself, in this test's machine root.
