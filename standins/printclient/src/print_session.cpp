@@ -76,6 +76,7 @@ int PrintDocument(const PrintOptions &o, Document *doc, FILE *progress, std::str
     *error = bad;
     return kExitUsage;
   }
+  if (pages.empty()) return *error = "no pages to print", kExitBadDocument;
   WString name = Widen(o.printer);
   if (name.empty()) {
     DWORD count = 0;
