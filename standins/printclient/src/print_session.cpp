@@ -129,7 +129,7 @@ int PrintDocument(const PrintOptions &o, Document *doc, FILE *progress, std::str
     } else if (at.visible.empty()) {
       p.ok = true;  // nothing of it is on the paper
     } else if (at.visible.width < at.width || at.visible.height < at.height) {
-      // Cropped: a document that can rasterises only the part on the paper.
+      // Cropped: only the part on the paper is rasterised, where the document can do that.
       p.sliced = doc->RendersSlices(index);
       const Area slice{at.visible.x - at.x, at.visible.y - at.y, at.visible.width, at.visible.height};
       p.ok = p.sliced ? doc->RenderSlice(index, at.rasterDpiX, at.rasterDpiY, slice, &p.raster, &p.error)
