@@ -144,7 +144,9 @@ WINBASEAPI BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFind
 WINBASEAPI BOOL WINAPI FindClose(HANDLE hFindFile);
 
 // Disk space: the machine-root settings "DiskFreeBytes" and "DiskTotalBytes" (decimal) override
-// what the host volume reports.
+// what the host volume reports. With "DiskFreeBytes" set, files grow into that space: a WriteFile
+// or a file mapping that grows a file by more fails with ERROR_DISK_FULL, and one that fits
+// lowers the setting by the growth.
 WINBASEAPI BOOL WINAPI GetDiskFreeSpaceW(LPCWSTR lpRootPathName, LPDWORD lpSectorsPerCluster,
                                          LPDWORD lpBytesPerSector, LPDWORD lpNumberOfFreeClusters,
                                          LPDWORD lpTotalNumberOfClusters);

@@ -85,4 +85,7 @@ static_assert(sizeof(MEMORYSTATUSEX) == 64);
 // MemoryAvailBytes, PageFileTotalBytes, PageFileAvailBytes (the host's figures where unset);
 // the address space from VirtualTotalBytes and VirtualAvailBytes (the process's own otherwise).
 // dwLength must be sizeof(MEMORYSTATUSEX), else ERROR_INVALID_PARAMETER.
+// What the settings report also binds allocations: while PageFileAvailBytes (or else
+// MemoryAvailBytes) or VirtualAvailBytes is set, a single Global, Local or Heap request of 1 MiB
+// or more above it fails with ERROR_NOT_ENOUGH_MEMORY.
 WINBASEAPI BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);

@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "file_private.h"
+#include "machine_settings.h"
 #include "winplat/handles.h"
 
 namespace winplat::files {
@@ -164,6 +165,17 @@ BOOL FileObject::Write(const void *buffer, DWORD toWrite, DWORD *written, OVERLA
   bool atEnd = !(access_ & FILE_WRITE_DATA) || (overlapped && offset < 0);
   if (atEnd)
     if (int e = host::Seek(fd_, 0, 2, &offset)) return Fail(ErrorFromErrno(e));
+  if (toWrite) {
+    // A write that grows the file needs the free space the machine reports.
+    host::FileStat st;
+    int64_t start = offset;
+    if (start < 0 && host::Seek(fd_, 0, 1, &start) != 0) start = 0;
+    if (host::FdStat(fd_, &st) == 0 && !st.isDirectory) {
+      int64_t end = start + static_cast<int64_t>(toWrite);
+      if (end > static_cast<int64_t>(st.size) && !TakeDiskSpace(static_cast<uint64_t>(end) - st.size))
+        return Fail(ERROR_DISK_FULL);
+    }
+  }
   size_t done = 0;
   int e = host::Write(fd_, buffer, toWrite, offset, &done);
   if (offset >= 0) host::Seek(fd_, offset + static_cast<int64_t>(done), 0, nullptr);

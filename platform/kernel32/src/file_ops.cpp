@@ -36,8 +36,10 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   if (DWORD e = ResolveExisting(lpFileName, &path)) return Fail(e);
   if (path.st.isDirectory) return Fail(ERROR_ACCESS_DENIED);
   if (AttributesOf(path.host, path.st) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
-  // Other handles (and file mappings) opened without FILE_SHARE_DELETE keep the file.
+  // Other handles (and file mappings) opened without FILE_SHARE_DELETE keep the file, also
+  // those of the root's other processes.
   if (DWORD e = ProbeShare(path.st, DELETE, kShareAll)) return Fail(e);
+  if (HeldAgainstDeleteElsewhere(path.st)) return Fail(ERROR_SHARING_VIOLATION);
   if (int e = host::Unlink(path.host)) return Fail(ErrorFromErrno(e));
   ForgetAttributes(path.st);
   return TRUE;

@@ -60,6 +60,8 @@ inline FileIdentity IdentityOf(const host::FileStat &st) { return FileIdentity{s
 DWORD ShareForOpen(const host::FileStat &st, DWORD rights, DWORD share, ShareToken *token);
 // ERROR_SUCCESS when an open with |access|/|share| would be granted now.
 DWORD ProbeShare(const host::FileStat &st, DWORD access, DWORD share);
+// True when an open or mapping without FILE_SHARE_DELETE in any process of the root holds the file.
+bool HeldAgainstDeleteElsewhere(const host::FileStat &st);
 // The file behind |token| is deleted when the last open recorded for it goes.
 void DeleteWhenUnshared(const ShareToken &token, const std::string &host);
 

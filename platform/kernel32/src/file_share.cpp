@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "file_private.h"
+#include "host_share_locks.h"
+#include "winplat/root.h"
 
 namespace winplat {
 namespace {
@@ -37,6 +39,9 @@ bool Conflicts(const OpenRecord &open, DWORD access, DWORD share) {
          ((open.access & DELETE) && !(share & FILE_SHARE_DELETE));
 }
 
+// Where the delete holds of the root's processes meet.
+std::string DeleteHoldDir() { return RuntimeDir() + "/nodelete"; }
+
 // What a ShareToken points at.
 class ShareHolder {
  public:
@@ -45,7 +50,11 @@ class ShareHolder {
   ShareHolder(const ShareHolder &) = delete;
   ShareHolder &operator=(const ShareHolder &) = delete;
 
+  // Other processes see this open as one that keeps the file from being deleted.
+  void HoldAgainstDelete() { deleteHold_ = host::HoldAgainstDelete(DeleteHoldDir(), key_.first, key_.second); }
+
   ~ShareHolder() {
+    host::ReleaseDeleteHold(deleteHold_);
     if (!recorded_) return;
     std::string doomed;
     {
@@ -77,6 +86,7 @@ class ShareHolder {
 
  private:
   bool recorded_ = false;
+  int deleteHold_ = -1;
   FileKey key_{};
   std::list<OpenRecord>::iterator it_;
 };
@@ -97,6 +107,7 @@ DWORD AcquireShare(const FileIdentity &file, DWORD access, DWORD share, ShareTok
     auto it = shared.opens.insert(shared.opens.end(), OpenRecord{access, share});
     holder = std::make_shared<ShareHolder>(key, it);
   }
+  if (!(share & FILE_SHARE_DELETE)) holder->HoldAgainstDelete();
   // Outside the lock: a token the caller still held is released by this assignment.
   *token = std::move(holder);
   return ERROR_SUCCESS;
@@ -124,6 +135,10 @@ DWORD ShareForOpen(const host::FileStat &st, DWORD rights, DWORD share, ShareTok
 DWORD ProbeShare(const host::FileStat &st, DWORD access, DWORD share) {
   ShareToken token;
   return AcquireShare(IdentityOf(st), access, share, &token);
+}
+
+bool HeldAgainstDeleteElsewhere(const host::FileStat &st) {
+  return host::HeldAgainstDelete(DeleteHoldDir(), st.device, st.inode);
 }
 
 void DeleteWhenUnshared(const ShareToken &token, const std::string &host) {

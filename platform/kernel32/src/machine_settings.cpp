@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include <sys/stat.h>
 
 #include "host_system.h"
 #include "winplat/root.h"
@@ -24,6 +27,32 @@ std::optional<uint64_t> RootSettingNumber(const std::string &key, int base) {
   unsigned long long v = std::strtoull(text.c_str(), &stop, base);
   if (errno != 0 || *stop != '\0') return std::nullopt;
   return static_cast<uint64_t>(v);
+}
+
+bool TakeDiskSpace(uint64_t bytes) {
+  if (bytes == 0) return true;
+  // The settings file is read again only when it changed: this runs on every growing write.
+  static std::mutex lock;
+  static std::string cachedRoot;
+  static int64_t cachedStamp = -1;
+  static std::optional<uint64_t> cachedFree;
+  std::lock_guard<std::mutex> guard(lock);
+  const std::string &root = MachineRootDir();
+  struct stat st {};
+  int64_t stamp = ::stat((root + "/machine.conf").c_str(), &st) == 0
+                      ? static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec + st.st_size
+                      : -2;
+  if (root != cachedRoot || stamp != cachedStamp) {
+    cachedFree = RootSettingNumber("DiskFreeBytes");
+    cachedRoot = root;
+    cachedStamp = stamp;
+  }
+  if (!cachedFree) return true;
+  if (*cachedFree < bytes) return false;
+  if (!SetRootSetting("DiskFreeBytes", std::to_string(*cachedFree - bytes))) return true;
+  cachedFree = *cachedFree - bytes;
+  cachedStamp = -1;  // the file changed: read it again next time
+  return true;
 }
 
 unsigned MachineProcessorCount() {

@@ -11,6 +11,11 @@ namespace winplat {
 // unset or not a number.
 std::optional<uint64_t> RootSettingNumber(const std::string &key, int base = 10);
 
+// The free space the root's "DiskFreeBytes" setting reports is the space files may grow into:
+// growing a file by |bytes| takes them from the setting, or, when fewer are left, takes nothing
+// and answers false. Without the setting the host's disk decides (true).
+bool TakeDiskSpace(uint64_t bytes);
+
 // The machine's processors: the root's ProcessorCount, else the host's.
 unsigned MachineProcessorCount();
 

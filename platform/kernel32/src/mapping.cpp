@@ -6,6 +6,7 @@
 #include "handleapi.h"
 #include "errhandlingapi.h"
 #include "host_mmap.h"
+#include "machine_settings.h"
 #include "mapping_private.h"
 #include "memoryapi.h"
 #include "winplat/io.h"
@@ -90,6 +91,10 @@ std::shared_ptr<Section> FileSection(HANDLE file, DWORD protect, uint64_t maximu
     return nullptr;
   }
   if (protect == PAGE_READWRITE) {
+    if (size > fileSize && !TakeDiskSpace(size - fileSize)) {
+      SetLastError(ERROR_DISK_FULL);
+      return nullptr;
+    }
     if (int err = host::ReserveFileSpace(fd, size)) {
       SetLastError(ErrorFromErrno(err));
       return nullptr;

@@ -1,8 +1,10 @@
 // The process heap: block storage, the allocation-failure hooks and HeapAlloc and friends.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "errhandlingapi.h"
@@ -34,12 +36,26 @@ SIZE_T LargestRequest() {
   return limit;
 }
 
+// What the machine root says a single request may take (nothing when it sets no figure). Only
+// large requests ask: the settings are a file.
+std::optional<uint64_t> ReportedLimit() {
+  std::optional<uint64_t> commit = RootSettingNumber("PageFileAvailBytes");
+  if (!commit) commit = RootSettingNumber("MemoryAvailBytes");
+  std::optional<uint64_t> space = RootSettingNumber("VirtualAvailBytes");
+  if (commit && space) return std::min(*commit, *space);
+  return commit ? commit : space;
+}
+
+constexpr SIZE_T kLargeRequest = 1 << 20;
+
 bool RequestAllowed(SIZE_T bytes) {
   uint64_t n = ++g_requestsSinceHook;
   uint64_t from = g_failFrom.load();
   if (from != 0 && n >= from) return false;
   SIZE_T above = g_failAbove.load();
   if (above != 0 && bytes > above) return false;
+  if (bytes >= kLargeRequest)
+    if (auto limit = ReportedLimit(); limit && bytes > *limit) return false;
   return bytes <= LargestRequest();
 }
 

@@ -283,3 +283,39 @@ TEST(AnsiPathTest, Windows1252Names) {
 }
 
 }  // namespace
+
+namespace {
+
+// With DiskFreeBytes set, files grow into that space and what is left is reported.
+TEST(DiskSpaceTest, FilesGrowIntoTheReportedFreeSpace) {
+  wintest::TestRoot root(std::map<std::string, std::string>{{"DiskFreeBytes", "10000"}});
+  HANDLE f = CreateFileW(u"C:\\grow.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, f);
+  std::string chunk(6000, 'x');
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(f, chunk.data(), 6000, &done, nullptr));
+  ULARGE_INTEGER freeBytes{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"C:\\", nullptr, nullptr, &freeBytes));
+  EXPECT_EQ(4000u, freeBytes.QuadPart);
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(WriteFile(f, chunk.data(), 6000, &done, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), GetLastError());
+  EXPECT_EQ(0u, done);
+  EXPECT_EQ(6000u, GetFileSize(f, nullptr));
+  // Writing over what the file holds needs no space.
+  ASSERT_EQ(0u, SetFilePointer(f, 0, nullptr, FILE_BEGIN));
+  EXPECT_TRUE(WriteFile(f, chunk.data(), 6000, &done, nullptr));
+  // A mapping that would grow the file past the free space is refused, the file unchanged.
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(nullptr, CreateFileMappingW(f, nullptr, PAGE_READWRITE, 0, 1 << 20, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), GetLastError());
+  EXPECT_EQ(6000u, GetFileSize(f, nullptr));
+  HANDLE fits = CreateFileMappingW(f, nullptr, PAGE_READWRITE, 0, 9000, nullptr);
+  EXPECT_NE(nullptr, fits);
+  CloseHandle(fits);
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"C:\\", nullptr, nullptr, &freeBytes));
+  EXPECT_EQ(1000u, freeBytes.QuadPart);
+  CloseHandle(f);
+}
+
+}  // namespace

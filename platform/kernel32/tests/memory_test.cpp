@@ -325,3 +325,34 @@ TEST_F(MemoryTest, StatusFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the root reports binds large requests, so a page-sized allocation can be made to fail in
+// any process of the root (the host would overcommit).
+TEST_F(MemoryTest, ReportedMemoryBindsLargeRequests) {
+  static const struct {
+    const char *what, *key;
+  } cases[] = {
+      {"commit limit", "PageFileAvailBytes"},
+      {"physical memory", "MemoryAvailBytes"},
+      {"address space", "VirtualAvailBytes"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    wintest::TestRoot root;
+    ASSERT_TRUE(winplat::SetRootSetting(c.key, std::to_string(8 << 20)));
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(nullptr, GlobalAlloc(GMEM_MOVEABLE, 9 << 20));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
+    EXPECT_EQ(nullptr, HeapAlloc(GetProcessHeap(), 0, 9 << 20));
+    HGLOBAL fits = GlobalAlloc(GMEM_MOVEABLE, 8 << 20);
+    EXPECT_NE(nullptr, fits);
+    GlobalFree(fits);
+    void *small = HeapAlloc(GetProcessHeap(), 0, 4096);  // small requests never ask
+    EXPECT_NE(nullptr, small);
+    HeapFree(GetProcessHeap(), 0, small);
+  }
+}
+
+}  // namespace
