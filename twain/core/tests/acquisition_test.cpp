@@ -1,0 +1,221 @@
+// Pages from the simulated scanner through ScanToImageBuf_mapfile: pixels against the chart in
+// every colour mode, progress, short pages, driver failures and faults, cancelling and crashes.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "dsglobals.h"
+#include "scan_fixture.h"
+
+// A call that crashes inside the driver never runs the driver's destructors, so what that call
+// held stays allocated: the leak checker is told to leave the driver's allocations alone.
+extern "C" const char *__lsan_default_suppressions() { return "leak:zvr7lld.dll\n"; }
+
+namespace {
+
+using dstest::Area;
+
+class AcquisitionTest : public dstest::ScanTest {};
+
+TEST_F(AcquisitionTest, FlatbedPagesMatchTheChartInEveryMode) {
+  Configure("flatbed = chart:color\n");
+  static const struct {
+    int dpi, mode;
+    double w, h;
+  } cases[] = {{75, 0, 4, 3}, {150, 1, 2.5, 2}, {300, 2, 1.5, 1.1}, {150, 2, 3, 1}, {300, 0, 2.01, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dpi << " dpi, mode " << c.mode);
+    simscan::Geometry g = Area(c.dpi, c.mode, c.w, c.h);
+    Start(g);
+    ASSERT_EQ(0, ScanPage(g));
+    EXPECT_EQ(simscan::RenderPage(Chart("chart:color"), g), PageBytes());
+    CImage &page = assistor_.GetPageImage();
+    EXPECT_EQ(g.PixelsPerLine(), page.GetWidth());
+    EXPECT_EQ(g.Lines(), page.GetHeight());
+    EXPECT_EQ(static_cast<DWORD>(g.PageBytes()), page.GetTransferTotal());
+    g_LLD.DevMon_Nop14();
+    EXPECT_EQ(0, g_LLD.DevMon_Close());
+  }
+  EXPECT_TRUE(dialog_.errorIds.empty());
+}
+
+TEST_F(AcquisitionTest, ProgressRisesToAHundredAndIsPostedOnlyOnChange) {
+  Configure("flatbed = chart:gray\ntiming.scan_ms = 700\ntiming.transfer_ms = 500\n");
+  simscan::Geometry g = Area(150, 1, 2, 2);
+  Start(g);
+  ASSERT_EQ(0, ScanPage(g));
+  std::vector<int> progress = dialog_.TakeProgress();
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(100, progress.back());
+  // The poller's part: scanning up to 80, receiving from 80, then 90 as the rows' base.
+  auto has = [&](auto pred) { return std::any_of(progress.begin(), progress.end(), pred); };
+  EXPECT_TRUE(has([](int p) { return p > 0 && p <= 80; }));
+  EXPECT_TRUE(has([](int p) { return p > 80 && p < 90; }));
+  // From the poller's 90 on, the rows' percentages only rise.
+  auto ninety = std::find(progress.begin(), progress.end(), 90);
+  ASSERT_NE(progress.end(), ninety);
+  for (auto it = ninety + 1; it != progress.end(); ++it) EXPECT_GE(*it, *(it - 1));
+  EXPECT_LE(std::count(progress.begin(), progress.end(), 100), 1);
+}
+
+TEST_F(AcquisitionTest, APageThatEndsEarlyKeepsItsLengthAndEndsWhite) {
+  static const struct {
+    const char *fault;
+    int line;
+    bool half;
+  } cases[] = {{"fault.shortread = 1:40\n", 40, true}, {"fault.eof = 1:25\n", 25, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fault);
+    Configure(std::string("flatbed = chart:text\n") + c.fault);
+    simscan::Geometry g = Area(150, 1, 2, 1);
+    Start(g);
+    ASSERT_EQ(0, ScanPage(g));
+    std::vector<uint8_t> page = PageBytes(), expect = simscan::RenderPage(Chart("chart:text"), g);
+    ASSERT_EQ(expect.size(), page.size());
+    size_t row = g.LineBytes();
+    size_t kept = c.line * row + (c.half ? row / 2 : 0);
+    EXPECT_TRUE(std::equal(expect.begin(), expect.begin() + kept, page.begin()));
+    EXPECT_TRUE(std::all_of(page.begin() + kept, page.end(), [](uint8_t b) { return b == 255; }));
+    EXPECT_EQ(g.Lines(), assistor_.GetPageImage().GetHeight());
+    EXPECT_EQ(100, dialog_.TakeProgress().back());
+    g_LLD.DevMon_Close();
+  }
+}
+
+TEST_F(AcquisitionTest, EveryReadStatusBecomesItsResultAndText) {
+  for (int status = 1; status <= 16; ++status) {
+    if (status == 5) continue;
+    SCOPED_TRACE(status);
+    Configure("fault.status.ReadScanData = " + std::to_string(status) + "\n");
+    simscan::Geometry g = Area(75, 2, 1, 1);
+    Start(g);
+    int result = ScanPage(g);
+    EXPECT_EQ(LldResultMap(status), result);
+    EXPECT_EQ(GetLLDErrorTextId(6, result), GetLLDErrorTextId(6, LldResultMap(status)));
+    g_LLD.DevMon_Close();
+  }
+}
+
+TEST_F(AcquisitionTest, InjectedFaultsReachTheirResultsAndTexts) {
+  simscan::Geometry g = Area(75, 1, 2, 2);
+  // Paper jam and lost connection during the page.
+  Configure("fault.jam = 1:10\n");
+  Start(g);
+  int jam = ScanPage(g);
+  EXPECT_EQ(-7, jam);
+  EXPECT_EQ(1140u, GetLLDErrorTextId(6, jam));
+  g_LLD.DevMon_Close();
+  Configure("fault.disconnect = 1:5\n");
+  Start(g);
+  int lost = ScanPage(g);
+  EXPECT_EQ(-210, lost);
+  EXPECT_EQ(1101u, GetLLDErrorTextId(6, lost));
+  g_LLD.DevMon_Close();
+
+  // Busy device, open cover, empty feeder.
+  Configure("fault.busy = 1\n");
+  int busy = g_LLD.DevMon_Open("\\\\.\\Usbscan");
+  EXPECT_EQ(-21, busy);
+  EXPECT_EQ(1104u, GetLLDErrorTextId(0, busy));
+  Configure("fault.coveropen = 1\n");
+  ASSERT_EQ(0, g_LLD.DevMon_Open("\\\\.\\Usbscan"));
+  ASSERT_EQ(0, g_LLD.DevMon_SetScanParameter(75, 75, 1, 0, 0, 1200, 1200, 128, 0));
+  int cover = g_LLD.DevMon_StartScan();
+  EXPECT_EQ(-72, cover);
+  EXPECT_EQ(1143u, GetLLDErrorTextId(1, cover));
+  g_LLD.DevMon_Close();
+  Configure("feeder.sheets = 2\nfault.feederempty = 1\n");
+  ASSERT_EQ(0, g_LLD.DevMon_Open("\\\\.\\Usbscan"));
+  int empty = g_LLD.DevMon_GetADFStatus();
+  EXPECT_EQ(-73, empty);
+  EXPECT_EQ(1139u, GetLLDErrorTextId(1, empty));
+  g_LLD.DevMon_Close();
+  EXPECT_EQ(-73, g_LLD.DevMon_GetADFStatus());  // no device open
+}
+
+TEST_F(AcquisitionTest, ACrashInsideTheDriverBecomesAFailure) {
+  Configure("fault.crash = ReadScanData@2\n");
+  simscan::Geometry g = Area(75, 1, 1, 1);
+  Start(g);
+  EXPECT_EQ(-1, ScanPage(g));
+  // The host lives on, and so does the device.
+  EXPECT_EQ(0, g_LLD.DevMon_AbortScan());
+  EXPECT_EQ(0, g_LLD.DevMon_Close());
+  Configure("fault.crash = Close\n");
+  ASSERT_EQ(0, g_LLD.DevMon_Open("\\\\.\\Usbscan"));
+  EXPECT_EQ(-1, g_LLD.DevMon_Close());
+  EXPECT_TRUE(g_LLD.IsDeviceOpen());
+  Configure("");
+  EXPECT_EQ(0, g_LLD.DevMon_Close());
+}
+
+TEST_F(AcquisitionTest, CancelReleasesABlockedRead) {
+  Configure("fault.stall = 1:3\n");
+  simscan::Geometry g = Area(75, 1, 1, 1);
+  Start(g);
+  std::thread cancel([] {
+    Sleep(300);
+    g_LLD.DevMon_CancelScan();
+  });
+  int result = ScanPage(g);
+  cancel.join();
+  EXPECT_EQ(-9, result);
+  g_LLD.DevMon_Close();
+}
+
+TEST_F(AcquisitionTest, APageStoreThatCannotBeMadeEndsTheScan) {
+  // Larger than a store can be.
+  simscan::Geometry g = Area(75, 2, 1, 1);
+  Start(g);
+  EXPECT_EQ(-10000, assistor_.ScanToImageBuf_mapfile(&dialog_, 40000, 40000, 2, 1200));
+  EXPECT_EQ(std::vector<UINT>({1105}), dialog_.errorIds);
+  EXPECT_FALSE(g_LLD.IsDeviceOpen());
+  EXPECT_EQ(1, g_bDevClosed);
+  // No temporary folder to put it in.
+  Start(g);
+  SetEnvironmentVariableW(TEXT("TMP"), TEXT("C:\\gone\\"));
+  SetEnvironmentVariableW(TEXT("TEMP"), TEXT("C:\\gone\\"));
+  EXPECT_EQ(-10000, ScanPage(g));
+  EXPECT_EQ(2u, dialog_.errorIds.size());
+}
+
+TEST_F(AcquisitionTest, BindingContract) {
+  Configure("net.hosts = 10.1.2.3 scanhost\n");
+  dialog_.resolutionIndex = 4;
+  ASSERT_EQ(0, g_LLD.DevMon_Open("\\\\.\\Usbscan"));
+  EXPECT_EQ(-1, g_LLD.DevMon_Open(nullptr));  // refused by the driver
+  g_LLD.DevMon_Close();
+  dialog_.resolutionIndex = 2;
+  ASSERT_EQ(0, g_LLD.DevMon_Open("\\\\.\\Usbscan"));
+  EXPECT_EQ(0, g_LLD.DevMon_DetectNetMFP("scanhost", "public"));
+  EXPECT_GT(0, g_LLD.DevMon_DetectNetMFP("otherhost", "public"));
+  int count = 0;
+  EXPECT_EQ(0, g_LLD.DevMon_BroadcastMFP(&count, nullptr, 0));
+  EXPECT_EQ(2, count);
+  std::vector<char> names(count * kMfpNameSize, 'x');
+  EXPECT_EQ(0, g_LLD.DevMon_BroadcastMFP(&count, names.data(), 0));
+  EXPECT_EQ(2, count);
+  EXPECT_STREQ("10.1.2.3", names.data());
+  EXPECT_EQ(0, g_LLD.DevMon_CheckConnect(1, nullptr));
+
+  // The staging buffer follows the row size.
+  ASSERT_EQ(0, g_LLD.DevMon_SetScanParameter(75, 75, 1, 0, 0, 1200, 1200, 128, 0));
+  ASSERT_EQ(0, g_LLD.DevMon_StartScan());
+  char row[75];
+  int read = 0;
+  ASSERT_EQ(0, g_LLD.DevMon_ReadScanData(row, 75, &read));
+  EXPECT_EQ(75, read);
+  EXPECT_EQ(75, g_LLD.GetStagingSize());
+  ASSERT_EQ(0, g_LLD.DevMon_ReadScanData(row, 30, &read));
+  EXPECT_EQ(30, g_LLD.GetStagingSize());
+  // Unloading with a device open closes it first.
+  g_LLD.Uninit();
+  std::string log = CallLog();
+  EXPECT_NE(std::string::npos, log.find("ScanDrv_SetResolution1200 1"));
+  EXPECT_NE(std::string::npos, log.find("ScanDrv_SetResolution1200 0"));
+  EXPECT_NE(std::string::npos, log.find("ScanDrv_DetectNetMFP scanhost"));
+  EXPECT_NE(std::string::npos, log.rfind("ScanDrv_Close"));
+  EXPECT_EQ(1, g_LLD.Init());
+}
+
+}  // namespace
