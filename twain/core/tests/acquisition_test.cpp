@@ -2,6 +2,8 @@
 // every colour mode, progress, short pages, driver failures and faults, cancelling and crashes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "dsglobals.h"
@@ -37,6 +39,48 @@ TEST_F(AcquisitionTest, FlatbedPagesMatchTheChartInEveryMode) {
     EXPECT_EQ(0, g_LLD.DevMon_Close());
   }
   EXPECT_TRUE(dialog_.errorIds.empty());
+}
+
+// The page as a DIB file would hold it: rows bottom-up, padded to 4 bytes, blue first.
+std::vector<uint8_t> AsDibRows(const std::vector<uint8_t> &page, const simscan::Geometry &g) {
+  size_t row = g.LineBytes(), stride = (row + 3) / 4 * 4;
+  std::vector<uint8_t> out(stride * g.Lines(), 0);
+  for (int y = 0; y < g.Lines(); ++y) {
+    uint8_t *to = out.data() + stride * (g.Lines() - 1 - y);
+    memcpy(to, page.data() + row * y, row);
+    if (g.mode == 2)
+      for (size_t x = 0; x + 2 < row; x += 3) std::swap(to[x], to[x + 2]);
+  }
+  return out;
+}
+
+TEST_F(AcquisitionTest, ScannedPagesBecomeTheNativeDibAndTheBmpFile) {
+  Configure("flatbed = chart:color\n");
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    simscan::Geometry g = Area(150, mode, 1.3, 1);
+    const std::vector<uint8_t> expect = AsDibRows(simscan::RenderPage(Chart("chart:color"), g), g);
+    const DWORD offBits = mode == 0 ? 62 : mode == 1 ? 1078 : 54;
+    Start(g);
+    ASSERT_EQ(0, ScanPage(g));
+    HGLOBAL dib = reinterpret_cast<HGLOBAL>(assistor_.MakeNativeDIB(dialog_.width, dialog_.height, mode, TEXT("")));
+    ASSERT_NE(nullptr, dib);
+    const BYTE *p = static_cast<const BYTE *>(GlobalLock(dib));
+    ASSERT_EQ(offBits - 14 + expect.size(), GlobalSize(dib));
+    EXPECT_TRUE(std::equal(expect.begin(), expect.end(), p + offBits - 14));
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+
+    g_LLD.DevMon_Close();
+    Start(g);
+    ASSERT_EQ(0, ScanPage(g));
+    ASSERT_EQ(kDibFileWritten, assistor_.MakeNativeDIB(dialog_.width, dialog_.height, mode, TEXT("C:\\scan.bmp")));
+    std::ifstream in(root_.HostPath("scan.bmp"), std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(offBits + expect.size(), file.size());
+    EXPECT_TRUE(std::equal(expect.begin(), expect.end(), file.begin() + offBits));
+    g_LLD.DevMon_Close();
+  }
 }
 
 TEST_F(AcquisitionTest, ProgressRisesToAHundredAndIsPostedOnlyOnChange) {
