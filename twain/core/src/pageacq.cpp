@@ -27,9 +27,9 @@ std::atomic<bool> g_bPollerStop{false};
 // Wakes the poller out of its 200 ms pause as soon as the first row has arrived.
 HANDLE g_hPollerWake;
 
-void PostProgress(CScanDialogFields *dialog, int percent) {
+bool PostProgress(CScanDialogFields *dialog, int percent) {
   HWND progress = dialog ? dialog->GetProgressWindow() : nullptr;
-  if (progress) PostMessageW(progress, WM_SCANPROGRESS, static_cast<WPARAM>(percent), 0);
+  return progress && PostMessageW(progress, WM_SCANPROGRESS, static_cast<WPARAM>(percent), 0);
 }
 
 // The close sequence after a failure that ends the scan.
@@ -167,10 +167,12 @@ int CDsAssistor::ScanToImageBuf_mapfile(CScanDialogFields *dialog, int width, in
       int base = g_nProgressBase;
       int percent = static_cast<int>((index + 1) * (100 - base) / height + base);
       if (percent != lastPosted) {
-        PostProgress(dialog, percent);
         lastPosted = percent;
-        if (percent > 90) Sleep(1);
-        if (percent > 98) Sleep(3);
+        // Lets the progress dialog paint the last steps; only after a post, never per row.
+        if (PostProgress(dialog, percent)) {
+          if (percent > 90) Sleep(1);
+          if (percent > 98) Sleep(3);
+        }
       }
       if (ended) break;
     }
