@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "dsglobals.h"
@@ -31,7 +32,7 @@ TEST_F(AcquisitionTest, FlatbedPagesMatchTheChartInEveryMode) {
     Start(g);
     ASSERT_EQ(0, ScanPage(g));
     EXPECT_EQ(simscan::RenderPage(Chart("chart:color"), g), PageBytes());
-    CImage &page = assistor_.GetPageImage();
+    CImage &page = assistor_->GetPageImage();
     EXPECT_EQ(g.PixelsPerLine(), page.GetWidth());
     EXPECT_EQ(g.Lines(), page.GetHeight());
     EXPECT_EQ(static_cast<DWORD>(g.PageBytes()), page.GetTransferTotal());
@@ -63,7 +64,7 @@ TEST_F(AcquisitionTest, ScannedPagesBecomeTheNativeDibAndTheBmpFile) {
     const DWORD offBits = mode == 0 ? 62 : mode == 1 ? 1078 : 54;
     Start(g);
     ASSERT_EQ(0, ScanPage(g));
-    HGLOBAL dib = reinterpret_cast<HGLOBAL>(assistor_.MakeNativeDIB(dialog_.width, dialog_.height, mode, TEXT("")));
+    HGLOBAL dib = reinterpret_cast<HGLOBAL>(assistor_->MakeNativeDIB(dialog_.width, dialog_.height, mode, TEXT("")));
     ASSERT_NE(nullptr, dib);
     const BYTE *p = static_cast<const BYTE *>(GlobalLock(dib));
     ASSERT_EQ(offBits - 14 + expect.size(), GlobalSize(dib));
@@ -74,13 +75,74 @@ TEST_F(AcquisitionTest, ScannedPagesBecomeTheNativeDibAndTheBmpFile) {
     g_LLD.DevMon_Close();
     Start(g);
     ASSERT_EQ(0, ScanPage(g));
-    ASSERT_EQ(kDibFileWritten, assistor_.MakeNativeDIB(dialog_.width, dialog_.height, mode, TEXT("C:\\scan.bmp")));
+    ASSERT_EQ(kDibFileWritten, assistor_->MakeNativeDIB(dialog_.width, dialog_.height, mode, TEXT("C:\\scan.bmp")));
     std::ifstream in(root_.HostPath("scan.bmp"), std::ios::binary);
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(offBits + expect.size(), file.size());
     EXPECT_TRUE(std::equal(expect.begin(), expect.end(), file.begin() + offBits));
     g_LLD.DevMon_Close();
   }
+}
+
+// The scan callback's part as the scan dialog plays it: notices become device states and wake
+// whoever waits for the next page.
+struct StateRecorder {
+  CDsAssistor *assistor;
+  std::mutex lock;
+  std::vector<unsigned> codes;
+  static unsigned CallBack(void *context, unsigned code, void *, void *) {
+    auto *self = static_cast<StateRecorder *>(context);
+    static const int kStates[12] = {0, 0, 1, 2, 0, 0, 0, 5, 6, 7, 0, 7};
+    {
+      std::lock_guard<std::mutex> guard(self->lock);
+      self->codes.push_back(code);
+    }
+    if (code < 12 && kStates[code]) {
+      self->assistor->SetDevState(kStates[code]);
+      SetEvent(DevStateEvent());
+    }
+    return 0;
+  }
+  // Waits for the device state |state| or a later one.
+  bool WaitFor(int state) {
+    for (int i = 0; i < 100; ++i) {
+      if (assistor->GetDevState() >= state) return true;
+      WaitForSingleObject(DevStateEvent(), 100);
+    }
+    return false;
+  }
+};
+
+TEST_F(AcquisitionTest, FeederPagesWithTheManualDuplexTurn) {
+  Configure("feeder.sheets = 2\nfeeder.front.2 = chart:color\ntiming.turn_ms = 200\n");
+  simscan::Geometry g = Area(75, 2, 2, 1.5);
+  StateRecorder recorder{assistor_.get(), {}, {}};
+  ASSERT_EQ(0, g_LLD.DevMon_Open("\\\\.\\Usbscan"));
+  EXPECT_EQ(0, g_LLD.DevMon_SetCallBackFun(&StateRecorder::CallBack, &recorder));
+  EXPECT_EQ(0, g_LLD.DevMon_GetADFStatus());
+  ASSERT_EQ(0, g_LLD.DevMon_SetScanParameter(g.xres, g.yres, g.mode, g.left, g.top, g.right, g.bottom, 128, 2));
+  ASSERT_EQ(0, g_LLD.DevMon_GetScanParameter(&dialog_.width, &dialog_.height));
+  dialog_.colourMode = g.mode;
+  ASSERT_EQ(0, g_LLD.DevMon_StartScan());
+  const simscan::PageSource pages[] = {Chart("chart:text", 1), Chart("chart:color", 2), Chart("chart:gray", 101),
+                                       Chart("chart:gray", 102)};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    simscan::PageSource expect = pages[i];
+    expect.turned = i >= 2;
+    if (i == 2) {
+      // The fronts are done: the driver asks for the stack to be turned, then says it is back.
+      EXPECT_TRUE(recorder.WaitFor(5));
+    }
+    ASSERT_EQ(0, ScanPage(g));
+    EXPECT_TRUE(simscan::RenderPage(expect, g) == PageBytes());
+  }
+  EXPECT_TRUE(recorder.WaitFor(7));
+  {
+    std::lock_guard<std::mutex> guard(recorder.lock);
+    EXPECT_EQ((std::vector<unsigned>{2, 3, 3, 7, 8, 3, 3, 9}), recorder.codes);
+  }
+  g_LLD.DevMon_Close();
 }
 
 TEST_F(AcquisitionTest, ProgressRisesToAHundredAndIsPostedOnlyOnChange) {
@@ -120,7 +182,7 @@ TEST_F(AcquisitionTest, APageThatEndsEarlyKeepsItsLengthAndEndsWhite) {
     size_t kept = c.line * row + (c.half ? row / 2 : 0);
     EXPECT_TRUE(std::equal(expect.begin(), expect.begin() + kept, page.begin()));
     EXPECT_TRUE(std::all_of(page.begin() + kept, page.end(), [](uint8_t b) { return b == 255; }));
-    EXPECT_EQ(g.Lines(), assistor_.GetPageImage().GetHeight());
+    EXPECT_EQ(g.Lines(), assistor_->GetPageImage().GetHeight());
     EXPECT_EQ(100, dialog_.TakeProgress().back());
     g_LLD.DevMon_Close();
   }
@@ -211,7 +273,7 @@ TEST_F(AcquisitionTest, APageStoreThatCannotBeMadeEndsTheScan) {
   // Larger than a store can be.
   simscan::Geometry g = Area(75, 2, 1, 1);
   Start(g);
-  EXPECT_EQ(-10000, assistor_.ScanToImageBuf_mapfile(&dialog_, 40000, 40000, 2, 1200));
+  EXPECT_EQ(-10000, assistor_->ScanToImageBuf_mapfile(&dialog_, 40000, 40000, 2, 1200));
   EXPECT_EQ(std::vector<UINT>({1105}), dialog_.errorIds);
   EXPECT_FALSE(g_LLD.IsDeviceOpen());
   EXPECT_EQ(1, g_bDevClosed);

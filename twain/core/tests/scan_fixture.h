@@ -48,6 +48,7 @@ class FakeScanDialog : public CScanDialogFields {
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "dsassistor.h"
@@ -66,7 +67,10 @@ class ScanTest : public DsTest {
     // The driver keeps its device table in a static it never frees; a load of our own keeps the
     // module, and with it that table, in place until the process ends.
     LoadLibraryW(TEXT("C:\\Windows\\twain_64\\R7T30\\zvr7lld.dll"));
+    twaintest::InstallBuilt(root_, "stage/twain/TQ4K90Pixtune.dll", "Windows/twain_64/R7T30/zvr7Pixtune.dll");
     SetScanDialogFields(&dialog_);
+    // Made once the profile is in place: it takes the library names from it.
+    assistor_ = std::make_unique<CDsAssistor>();
     ASSERT_EQ(1, g_LLD.Init());
   }
   void TearDown() override {
@@ -97,11 +101,11 @@ class ScanTest : public DsTest {
     ASSERT_TRUE(started == 0 || started == 100) << started;
   }
   int ScanPage(const simscan::Geometry &g) {
-    return assistor_.ScanToImageBuf_mapfile(&dialog_, dialog_.width, dialog_.height, g.mode, g.xres);
+    return assistor_->ScanToImageBuf_mapfile(&dialog_, dialog_.width, dialog_.height, g.mode, g.xres);
   }
   // The bytes of the page image's store.
   std::vector<uint8_t> PageBytes() {
-    CImage &page = assistor_.GetPageImage();
+    CImage &page = assistor_->GetPageImage();
     Data_MapFile *store = page.GetMappedStore();
     if (!store) return {};
     BYTE *p = nullptr;
@@ -118,7 +122,7 @@ class ScanTest : public DsTest {
     return source;
   }
 
-  CDsAssistor assistor_;
+  std::unique_ptr<CDsAssistor> assistor_;
   FakeScanDialog dialog_;
 };
 
