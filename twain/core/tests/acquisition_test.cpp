@@ -17,6 +17,7 @@ extern "C" const char *__lsan_default_suppressions() { return "leak:zvr7lld.dll\
 namespace {
 
 using dstest::Area;
+using Bytes = std::vector<uint8_t>;
 
 class AcquisitionTest : public dstest::ScanTest {};
 
@@ -186,6 +187,18 @@ TEST_F(AcquisitionTest, APageThatEndsEarlyKeepsItsLengthAndEndsWhite) {
     EXPECT_EQ(100, dialog_.TakeProgress().back());
     g_LLD.DevMon_Close();
   }
+}
+
+TEST_F(AcquisitionTest, ARowLongerThanAWindowIsReadOneRowAtATime) {
+  Configure("flatbed = chart:white\n");
+  simscan::Geometry g = Area(75, 2, 1, 1);
+  Start(g);
+  // 90000 colour pixels: 270000 bytes a row, more than one window holds.
+  ASSERT_EQ(0, assistor_->ScanToImageBuf_mapfile(&dialog_, 90000, 3, 2, 75));
+  EXPECT_EQ(810000u, assistor_->GetPageImage().GetTransferTotal());
+  Bytes page = PageBytes();
+  EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](uint8_t b) { return b == 255; }));
+  g_LLD.DevMon_Close();
 }
 
 TEST_F(AcquisitionTest, EveryReadStatusBecomesItsResultAndText) {
