@@ -36,6 +36,17 @@ bool Describes(const PixtuneImage &image, const BYTE *data) {
   return data || image.height == 0 || image.bytesPerLine == 0;
 }
 
+// An export that works in place on one image: the descriptor is checked against the buffer and
+// passed as a copy.
+template <class Fn, class... Args>
+int OnImage(HMODULE lib, const char *name, const PixtuneImage &image, BYTE *data, Args... args) {
+  Fn fn;
+  if (int rc = Export(lib, name, &fn)) return rc;
+  if (!Describes(image, data)) return kPixtuneBadImage;
+  PixtuneImage copy = image;
+  return fn(&copy, data, args...);
+}
+
 }  // namespace
 
 PixtuneImage MakePixtuneImage(int width, int height, int bitsPerPixel) {
@@ -60,63 +71,35 @@ void Pixtune_Free(HMODULE lib) {
 }
 
 int Pixtune_ChangeToGrayPreview(HMODULE lib, const PixtuneImage &image, BYTE *data) {
-  GrayFn fn;
-  if (int rc = Export(lib, "ChangeToGray_Preview", &fn)) return rc;
-  if (!Describes(image, data)) return kPixtuneBadImage;
-  PixtuneImage copy = image;
-  return fn(&copy, data);
+  return OnImage<GrayFn>(lib, "ChangeToGray_Preview", image, data);
 }
 
 int Pixtune_ThresholdPreview(HMODULE lib, const PixtuneImage &image, BYTE *data, int threshold) {
-  IntFn fn;
-  if (int rc = Export(lib, "Theashold_Preview", &fn)) return rc;
-  if (!Describes(image, data)) return kPixtuneBadImage;
-  PixtuneImage copy = image;
-  return fn(&copy, data, threshold);
+  return OnImage<IntFn>(lib, "Theashold_Preview", image, data, threshold);
 }
 
 int Pixtune_ChangeGamma(HMODULE lib, const PixtuneImage &image, BYTE *data, float gamma) {
-  GammaFn fn;
-  if (int rc = Export(lib, "ChangeGamma", &fn)) return rc;
-  if (!Describes(image, data)) return kPixtuneBadImage;
-  PixtuneImage copy = image;
-  return fn(&copy, data, gamma);
+  return OnImage<GammaFn>(lib, "ChangeGamma", image, data, gamma);
 }
 
 int Pixtune_Descreen(HMODULE lib, const PixtuneImage &image, BYTE *data) {
-  GrayFn fn;
-  if (int rc = Export(lib, "Descreen", &fn)) return rc;
-  if (!Describes(image, data)) return kPixtuneBadImage;
-  PixtuneImage copy = image;
-  return fn(&copy, data);
+  return OnImage<GrayFn>(lib, "Descreen", image, data);
 }
 
 int Pixtune_CorrectFading(HMODULE lib, const PixtuneImage &image, BYTE *data, int choice) {
-  IntFn fn;
-  if (int rc = Export(lib, "CorrectFading", &fn)) return rc;
-  if (!Describes(image, data)) return kPixtuneBadImage;
-  PixtuneImage copy = image;
-  return fn(&copy, data, choice);
+  return OnImage<IntFn>(lib, "CorrectFading", image, data, choice);
 }
 
 int Pixtune_ColorCurveAdjust(HMODULE lib, const PixtuneImage &image, BYTE *data, const int32_t curve[4]) {
-  CurveFn fn;
-  if (int rc = Export(lib, "ColorCurse_Ajust", &fn)) return rc;
-  if (!Describes(image, data)) return kPixtuneBadImage;
-  PixtuneImage copy = image;
   int c[4] = {curve[0], curve[1], curve[2], curve[3]};
-  return fn(&copy, data, c);
+  return OnImage<CurveFn>(lib, "ColorCurse_Ajust", image, data, c);
 }
 
 int Pixtune_ChangeBrightContrast(HMODULE lib, const PixtuneImage &image, BYTE *data, const int32_t brightness[4],
                                  const int32_t contrast[4]) {
-  BrightFn fn;
-  if (int rc = Export(lib, "Change_BrightAndConsent", &fn)) return rc;
-  if (!Describes(image, data)) return kPixtuneBadImage;
-  PixtuneImage copy = image;
   int b[4] = {brightness[0], brightness[1], brightness[2], brightness[3]};
   int c[4] = {contrast[0], contrast[1], contrast[2], contrast[3]};
-  return fn(&copy, data, b, c);
+  return OnImage<BrightFn>(lib, "Change_BrightAndConsent", image, data, b, c);
 }
 
 int Pixtune_CurveBrightContrast(HMODULE lib, int brightness, int contrast, BYTE *table) {
