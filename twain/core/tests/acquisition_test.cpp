@@ -202,15 +202,23 @@ TEST_F(AcquisitionTest, ARowLongerThanAWindowIsReadOneRowAtATime) {
 }
 
 TEST_F(AcquisitionTest, EveryReadStatusBecomesItsResultAndText) {
-  for (int status = 1; status <= 16; ++status) {
-    if (status == 5) continue;
-    SCOPED_TRACE(status);
-    Configure("fault.status.ReadScanData = " + std::to_string(status) + "\n");
+  // The transfer's error text (operation 6) for each status the driver can answer to a read.
+  static const struct {
+    int status, result;
+    UINT text;
+  } cases[] = {
+      {1, -1, 1103},  {2, 200, 1103},  {3, -21, 1104}, {4, -4, 1101},  {6, -7, 1140},   {7, -73, 1103},
+      {8, -72, 1143}, {9, -12, 1103},  {10, -1, 1103}, {11, -1, 1103}, {12, -210, 1101}, {13, -74, 1103},
+      {14, -9, 1103}, {15, -75, 1103}, {16, 1, 1103},  {17, -1, 1103}, {-2, -1, 1103},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.status);
+    Configure("fault.status.ReadScanData = " + std::to_string(c.status) + "\n");
     simscan::Geometry g = Area(75, 2, 1, 1);
     Start(g);
     int result = ScanPage(g);
-    EXPECT_EQ(LldResultMap(status), result);
-    EXPECT_EQ(GetLLDErrorTextId(6, result), GetLLDErrorTextId(6, LldResultMap(status)));
+    EXPECT_EQ(c.result, result);
+    EXPECT_EQ(c.text, GetLLDErrorTextId(6, result));
     g_LLD.DevMon_Close();
   }
 }
