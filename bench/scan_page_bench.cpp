@@ -2,6 +2,7 @@
 // native DIB, beside a plain memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,50 @@ BENCHMARK(BM_ScanPage)
     ->Args({600, 2, 0})
     ->Args({300, 2, 2})
     ->Args({600, 1, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// The system's own part alone: rows copied into the mapped store window by window, the turn and
+// the native DIB, without the simulated driver's rendering.
+void BM_StorePage(benchmark::State &state) {
+  ScanMachine machine;
+  int dpi = static_cast<int>(state.range(0)), mode = static_cast<int>(state.range(1));
+  int angle = static_cast<int>(state.range(2));
+  int width = kA4Width * dpi / 1200, height = kA4Height * dpi / 1200;
+  int bits = mode == 2 ? 24 : 8;
+  CDsAssistor assistor;
+  CImage &page = assistor.GetPageImage();
+  std::vector<BYTE> row(static_cast<size_t>(width) * bits / 8, 0x80);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    if (!page.CreateMapped(bits / 8, 8, width, height, dpi, dpi)) {
+      state.SkipWithError("no store");
+      break;
+    }
+    const uint64_t perWindow = std::max<uint64_t>(1, 262144 / row.size());
+    for (int first = 0; first < height; first += static_cast<int>(perWindow)) {
+      int n = static_cast<int>(std::min<uint64_t>(perWindow, height - first));
+      BYTE *p = nullptr;
+      LPVOID view = page.MapView(static_cast<DWORD>(first * row.size()), static_cast<DWORD>(n * row.size()), &p);
+      for (int i = 0; i < n; ++i) memcpy(p + i * row.size(), row.data(), row.size());
+      page.UnmapView(view);
+    }
+    if (angle && !assistor.RotatePage(page.GetMappedStore(), bits, width, height, angle)) {
+      state.SkipWithError("not turned (image-effect library?)");
+      break;
+    }
+    HGLOBAL dib = reinterpret_cast<HGLOBAL>(assistor.MakeNativeDIB(angle ? height : width, angle ? width : height, mode,
+                                                                   TEXT("")));
+    if (dib) GlobalFree(dib);
+    bytes += static_cast<int64_t>(row.size()) * height;
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_StorePage)
+    ->ArgNames({"dpi", "mode", "angle"})
+    ->Args({300, 1, 0})
+    ->Args({300, 2, 0})
+    ->Args({600, 2, 0})
+    ->Args({300, 2, 90})
     ->Unit(benchmark::kMillisecond);
 
 // The same page's bytes copied once from one buffer into another.

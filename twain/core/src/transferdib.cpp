@@ -63,9 +63,17 @@ void WriteHeader(BYTE *dib, const DibLayout &l, int width, int height, int xRes,
 // One page row into its bottom-up DIB row, red-green-blue turned into blue-green-red.
 void PutRow(BYTE *dib, const DibLayout &l, int height, int index, const BYTE *row, uint64_t bytes) {
   BYTE *out = dib + l.headerSize + l.stride * (height - 1 - index);
-  memcpy(out, row, static_cast<size_t>(bytes));
-  if (l.bits == 24)
-    for (uint64_t x = 0; x + 2 < bytes; x += 3) std::swap(out[x], out[x + 2]);
+  if (l.bits != 24) {
+    memcpy(out, row, static_cast<size_t>(bytes));
+    return;
+  }
+  uint64_t x = 0;
+  for (; x + 2 < bytes; x += 3) {
+    out[x] = row[x + 2];
+    out[x + 1] = row[x + 1];
+    out[x + 2] = row[x];
+  }
+  for (; x < bytes; ++x) out[x] = row[x];
 }
 
 UINT_PTR WriteBmpFile(LPCWSTR fileName, const BYTE *dib, const DibLayout &l) {
