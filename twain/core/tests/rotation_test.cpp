@@ -87,9 +87,9 @@ TEST_F(RotationTest, TooLittleDiskOrNoLibraryLeavesThePageAndFails) {
   g_LLD.DevMon_Close();
 }
 
-class PixtuneTest : public dstest::ScanTest {};
+class EffectBindingTest : public dstest::ScanTest {};
 
-TEST_F(PixtuneTest, PreviewPipelineByColourMode) {
+TEST_F(EffectBindingTest, PreviewPipelineByColourMode) {
   HMODULE lib = Pixtune_Load();
   ASSERT_NE(nullptr, lib);
   // A colour ramp band, 24 bits as the preview holds it.
