@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "dsglobals.h"
+#include "winplat/root.h"
 #include "scan_fixture.h"
 
 // A call that crashes inside the driver never runs the driver's destructors, so what that call
@@ -298,12 +299,18 @@ TEST_F(AcquisitionTest, APageStoreThatCannotBeMadeEndsTheScan) {
   EXPECT_EQ(std::vector<UINT>({1105}), dialog_.errorIds);
   EXPECT_FALSE(g_LLD.IsDeviceOpen());
   EXPECT_EQ(1, g_bDevClosed);
+  // A full disk.
+  Start(g);
+  winplat::SetRootSetting("DiskFreeBytes", "4096");
+  EXPECT_EQ(-10000, ScanPage(g));
+  winplat::SetRootSetting("DiskFreeBytes", "");
+  EXPECT_EQ(2u, dialog_.errorIds.size());
   // No temporary folder to put it in.
   Start(g);
   SetEnvironmentVariableW(TEXT("TMP"), TEXT("C:\\gone\\"));
   SetEnvironmentVariableW(TEXT("TEMP"), TEXT("C:\\gone\\"));
   EXPECT_EQ(-10000, ScanPage(g));
-  EXPECT_EQ(2u, dialog_.errorIds.size());
+  EXPECT_EQ(3u, dialog_.errorIds.size());
 }
 
 TEST_F(AcquisitionTest, BindingContract) {

@@ -68,7 +68,8 @@ TEST_F(RotationTest, TooLittleDiskOrNoLibraryLeavesThePageAndFails) {
   Configure("flatbed = chart:gray\n");
   simscan::Geometry g = Area(75, 1, 2, 2);
   dialog_.rotation = 2;
-  winplat::SetRootSetting("DiskFreeBytes", "4096");
+  // Room for the page (150 x 150 bytes) but not for its turned copy.
+  winplat::SetRootSetting("DiskFreeBytes", std::to_string(150 * 150 + 8192));
   Start(g);
   EXPECT_EQ(-1, ScanPage(g));
   winplat::SetRootSetting("DiskFreeBytes", "");

@@ -119,6 +119,12 @@ TEST_F(TransferImageTest, BmpFilesByColourMode) {
 TEST_F(TransferImageTest, AFileThatCannotBeWrittenIsAFailure) {
   MakePage(1, 8, 16, 4);
   EXPECT_EQ(kDibFileFailed, assistor_.MakeNativeDIB(16, 4, 1, TEXT("C:\\missing\\page.bmp")));
+  // A disk that fills up on the way leaves no cut-off file behind.
+  MakePage(1, 8, 16, 4);
+  winplat::SetRootSetting("DiskFreeBytes", "1000");
+  EXPECT_EQ(kDibFileFailed, assistor_.MakeNativeDIB(16, 4, 1, TEXT("C:\\full.bmp")));
+  winplat::SetRootSetting("DiskFreeBytes", "");
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(TEXT("C:\\full.bmp")));
 }
 
 TEST_F(TransferImageTest, OutOfMemoryShowsTheMemoryText) {
