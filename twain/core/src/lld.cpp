@@ -5,6 +5,7 @@
 #include <new>
 
 #include "dsglobals.h"
+#include "scanprofile.h"
 #include "scanfields.h"
 #include "strsafe.h"
 #include "winplat/guard.h"
@@ -35,16 +36,24 @@ CScanDialogFields *g_pScanFields;
 void SetScanDialogFields(CScanDialogFields *fields) { g_pScanFields = fields; }
 CScanDialogFields *GetScanDialogFields() { return g_pScanFields; }
 
-DsString GetDsModuleFolder() {
+bool GetDsModuleFolder(LPWSTR out) {
+  out[0] = 0;
   LPCWSTR path = GetDsModulePath();
   int n = lstrlenW(path);
   // A path that did not fit is refused rather than cut into another folder's name.
-  if (n == 0 || n >= 256) return DsString();
-  DsString folder(path, path + n);
-  size_t slash = folder.rfind('\\');
-  if (slash == DsString::npos) return DsString();
-  folder.resize(slash + 1);
-  return folder;
+  if (n == 0 || n >= 256) return false;
+  int slash = n - 1;
+  while (slash >= 0 && path[slash] != '\\') --slash;
+  if (slash < 0) return false;
+  lstrcpynW(out, path, slash + 2);
+  return true;
+}
+
+void GetDsFilePrefix(LPWSTR out) {
+  WCHAR ini[MAX_PATH];
+  GetIniFilePath(ini);
+  out[0] = 0;
+  ScanProfileIni_Read(ini, TEXT("TWAIN"), TEXT("File Prefix"), out, MAX_PATH);
 }
 
 int LldResultMap(int status) {
@@ -82,7 +91,6 @@ UINT GetLLDErrorTextId(int operation, int result) {
   }
 }
 
-DsString GetLLDErrorText(int operation, int result) { return LoadResString(GetLLDErrorTextId(operation, result)); }
 
 CLLDVastel::~CLLDVastel() {
   delete[] m_pStaging;
@@ -93,11 +101,10 @@ CLLDVastel::~CLLDVastel() {
 
 int CLLDVastel::Init() {
   if (m_hModule) return 1;
-  DsString folder = GetDsModuleFolder();
-  if (folder.empty()) return 0;
-  DsString prefix = GetProfileText(TEXT("TWAIN"), TEXT("File Prefix"));
-  WCHAR path[MAX_PATH * 2];
-  if (FAILED(StringCchPrintfW(path, MAX_PATH * 2, TEXT("%s%slld.dll"), folder.c_str(), prefix.c_str()))) return 0;
+  WCHAR folder[MAX_PATH], prefix[MAX_PATH], path[MAX_PATH * 2];
+  if (!GetDsModuleFolder(folder)) return 0;
+  GetDsFilePrefix(prefix);
+  if (FAILED(StringCchPrintfW(path, MAX_PATH * 2, TEXT("%s%slld.dll"), folder, prefix))) return 0;
   DebugPrintW(TEXT("%s"), path);
   m_hModule = LoadLibraryW(path);
   if (!m_hModule) return 0;

@@ -49,11 +49,14 @@ void SetHostResolutionSlot(int dpi);
 // The string id of the error text for (operation, result): operations 0 open, 1 start or
 // feeder check, 2 scan parameters, 6 transfer, 13 network check.
 UINT GetLLDErrorTextId(int operation, int result);
-DsString GetLLDErrorText(int operation, int result);
+// The text itself, from the current language's resources.
+inline auto GetLLDErrorText(int operation, int result) { return LoadResString(GetLLDErrorTextId(operation, result)); }
 
-// The data source's folder with its trailing backslash; empty when the module path is unknown
-// or too long to be taken whole.
-DsString GetDsModuleFolder();
+// The data source's folder with its trailing backslash (MAX_PATH characters); false when the
+// module path is unknown or too long to be taken whole.
+bool GetDsModuleFolder(LPWSTR out);
+// The profile INI's [TWAIN] "File Prefix" (MAX_PATH characters, empty when unset).
+void GetDsFilePrefix(LPWSTR out);
 
 class CLLDBase {
  public:

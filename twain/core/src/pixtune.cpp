@@ -54,13 +54,14 @@ PixtuneImage MakePixtuneImage(int width, int height, int bitsPerPixel) {
 }
 
 HMODULE Pixtune_Load() {
-  DsString folder = GetDsModuleFolder();
-  DsString name = g_szPixtuneDll;
-  if (name.empty()) name = GetProfileText(TEXT("TWAIN"), TEXT("File Prefix")) + DsString(TEXT("Pixtune.dll"));
+  WCHAR folder[MAX_PATH], name[MAX_PATH], path[MAX_PATH * 2];
+  lstrcpynW(name, g_szPixtuneDll, MAX_PATH);
+  if (!name[0]) {
+    GetDsFilePrefix(name);
+    StringCchCatW(name, MAX_PATH, TEXT("Pixtune.dll"));
+  }
   HMODULE lib = nullptr;
-  WCHAR path[MAX_PATH * 2];
-  if (!folder.empty() &&
-      SUCCEEDED(StringCchPrintfW(path, MAX_PATH * 2, TEXT("%s%s"), folder.c_str(), name.c_str())))
+  if (GetDsModuleFolder(folder) && SUCCEEDED(StringCchPrintfW(path, MAX_PATH * 2, TEXT("%s%s"), folder, name)))
     lib = LoadLibraryW(path);
   if (!lib) OutputDebugStringW(TEXT("load Pixtune.dll fail!"));
   return lib;

@@ -67,10 +67,13 @@ TEST_F(UnboundTest, EveryCallFailsWithoutTheDriver) {
 }
 
 TEST_F(UnboundTest, AModulePathTooLongToTakeWholeLoadsNothing) {
+  WCHAR folder[MAX_PATH];
+  ASSERT_TRUE(GetDsModuleFolder(folder));
+  EXPECT_EQ(std::basic_string<WCHAR>(TEXT("C:\\Windows\\twain_64\\R7T30\\")), folder);
   std::basic_string<WCHAR> path = TEXT("C:\\");
   path += std::basic_string<WCHAR>(260, 'a');
   SetDsModulePath(path.c_str());
-  EXPECT_TRUE(GetDsModuleFolder().empty());
+  EXPECT_FALSE(GetDsModuleFolder(folder));
   CLLDVastel lld;
   EXPECT_EQ(0, lld.Init());
   EXPECT_EQ(nullptr, Pixtune_Load());

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "afx.h"
 #include "ds_fixture.h"
 #include "scanfields.h"
 
@@ -37,7 +38,7 @@ class FakeScanDialog : public CScanDialogFields {
   static constexpr UINT WM_SCANPROGRESS_VALUE = 0x557;
   int width = 0, height = 0, colourMode = 2, rotation = 0, resolutionIndex = 2;
   std::vector<UINT> errorIds;
-  std::vector<DsString> errorTexts;
+  std::vector<CString> errorTexts;
 
  private:
   HWND window_ = nullptr;
