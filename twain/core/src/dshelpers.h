@@ -7,6 +7,8 @@
 // The path the helpers take as the data source's module path in place of its own module's
 // (a data source linked into a test program); null or empty goes back to the module's own.
 void SetDsModulePath(LPCWSTR path);
+// The data source's module path as the helpers take it (MAX_PATH characters).
+LPCWSTR GetDsModulePath();
 
 extern WCHAR g_szModelKey[MAX_PATH];
 extern int g_LangugueID;

@@ -40,6 +40,11 @@ bool SameText(LPCWSTR a, LPCWSTR b) {
 }  // namespace
 
 void SetDsModulePath(LPCWSTR path) { lstrcpynW(g_szDsModulePath, path ? path : TEXT(""), MAX_PATH); }
+LPCWSTR GetDsModulePath() {
+  thread_local WCHAR path[MAX_PATH];
+  GetDsModulePath(path);
+  return path;
+}
 
 void GetIniFilePath(LPWSTR out) {
   WCHAR module[MAX_PATH];
