@@ -33,7 +33,8 @@ std::string InstallPrinter(const PrinterSetup &s) {
   const fs::path package = fs::path(winplat::MachineRootDir()) / "drive_c" / "DriverPackage";
   std::error_code ec;
   fs::create_directories(package, ec);
-  for (const char *file : {"zvr7T30DR.dll", "x64/zvr7T30ui.dll"}) {
+  // The user-interface DLL comes with its language and bitmap modules.
+  for (const char *file : {"zvr7T30DR.dll", "x64/zvr7T30ui.dll", "x64/TQ4K90enus.dll", "x64/TQ4K90Artpak.dll"}) {
     fs::copy_file(fs::path(s.driverFiles) / file, package / fs::path(file).filename(), fs::copy_options::overwrite_existing,
                   ec);
     if (ec) return "cannot stage " + (fs::path(s.driverFiles) / file).string() + ": " + ec.message();
@@ -47,6 +48,8 @@ std::string InstallPrinter(const PrinterSetup &s) {
   info.pDataFile = const_cast<LPWSTR>(TEXT("C:\\DriverPackage\\zvr7T30ui.dll"));
   info.pConfigFile = const_cast<LPWSTR>(TEXT("C:\\DriverPackage\\zvr7T30ui.dll"));
   info.pDefaultDataType = const_cast<LPWSTR>(TEXT("RAW"));
+  static const WCHAR dependents[] = TEXT("C:\\DriverPackage\\TQ4K90enus.dll\0C:\\DriverPackage\\TQ4K90Artpak.dll\0");
+  info.pDependentFiles = const_cast<LPWSTR>(dependents);
   if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE *>(&info), APD_COPY_ALL_FILES))
     return Failed("AddPrinterDriverEx", GetLastError());
 
