@@ -1,5 +1,5 @@
 // Registration library stand-in: "Registered" (REG_DWORD 1 or 0) and the number of calls under
-// HKLM\SOFTWARE\zvr7T30Btnlink record what the push-scan manager asked for.
+// HKLM\SOFTWARE\TQ4K90Btnlink record what the push-scan manager asked for.
 #include "objbase.h"
 #include "windows.h"
 
@@ -7,7 +7,7 @@ namespace {
 
 void Record(DWORD registered) {
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\zvr7T30Btnlink"), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\TQ4K90Btnlink"), 0, nullptr, 0, KEY_READ | KEY_WRITE,
                       nullptr, &key, nullptr) != ERROR_SUCCESS)
     return;
   DWORD calls = 0, size = sizeof calls;
