@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gdiplus.h"
+#include "scanhub_text.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ ULONG ReadUpTo(IStream *stream, void *buf, ULONG n) {
     total += got;
   }
   return total;
-}
-
-bool SameText(LPCWSTR a, LPCWSTR b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
 }
 
 // libtiff over a file handle, so the file is opened through the platform's paths.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "scanprofile.h"
+#include "scanhub_text.h"
 #include "shlobj.h"
 
 BOOL g_bIsPlatformC = FALSE;
@@ -15,22 +16,11 @@ namespace {
 WCHAR g_modulePath[MAX_PATH];
 std::atomic<int> g_languageIndex{-1};
 
-size_t Length(LPCWSTR s) {
-  size_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
-bool SameText(LPCWSTR a, LPCWSTR b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 // Appends |parts| (null-terminated list) to out; false when MAX_PATH is exceeded.
 bool Join(LPWSTR out, std::initializer_list<LPCWSTR> parts) {
   size_t n = 0;
   for (LPCWSTR p : parts) {
-    size_t len = Length(p);
+    size_t len = TextLength(p);
     if (n + len >= MAX_PATH) {
       out[0] = 0;
       return false;
@@ -127,7 +117,7 @@ int RegistryLanguage() {
 
 void SetScanhubModulePath(LPCWSTR modulePath) {
   g_modulePath[0] = 0;
-  if (modulePath && Length(modulePath) < MAX_PATH) Join(g_modulePath, {modulePath});
+  if (modulePath && TextLength(modulePath) < MAX_PATH) Join(g_modulePath, {modulePath});
 }
 
 BOOL GetOwnFolder(LPWSTR out) {
@@ -156,7 +146,7 @@ BOOL GetIniFilePath(LPWSTR out) {
     return FALSE;
   }
   // "<prefix>Scanhub.exe" reads "<prefix>.ini": the shipped name's 11 characters go.
-  size_t len = Length(name);
+  size_t len = TextLength(name);
   name[len >= 11 ? len - 11 : 0] = 0;
   return Join(out, {windows, TEXT("\\"), name, TEXT(".ini")});
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "page_writers.h"
+#include "scanhub_text.h"
 
 const PushPaperSize PushPaperSizes[11] = {
     {9921, 14031},   // A4
@@ -23,17 +24,6 @@ namespace {
 
 constexpr int kFullBed = 4;
 constexpr int kResolutions[4] = {75, 150, 300, 600};
-
-size_t Length(LPCWSTR s) {
-  size_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
-bool SameText(LPCWSTR a, LPCWSTR b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
 
 void Upper(LPWSTR s) {
   for (; *s; ++s)
@@ -120,15 +110,15 @@ ScanhubStartMode ParseScanhubCommandLine(int argc, LPWSTR *argv, BOOL platformC,
   if (SameText(first, TEXT("-INS"))) return SCANHUB_REGISTER;
   if (SameText(first, TEXT("-UNI"))) return SCANHUB_UNREGISTER;
   static const WCHAR kSti[] = TEXT("/STIDEVICE");
-  if (Length(first) >= 10 && std::memcmp(first, kSti, 10 * sizeof(WCHAR)) == 0) return SCANHUB_STI_LAUNCH;
+  if (TextLength(first) >= 10 && std::memcmp(first, kSti, 10 * sizeof(WCHAR)) == 0) return SCANHUB_STI_LAUNCH;
   if (SameText(first, TEXT("-PUSH_PARAM")) && argc == 4) {
     LPCWSTR path = argv[2], digits = argv[3];
-    size_t pathLength = Length(path), need = PushCommandLength(platformC);
+    size_t pathLength = TextLength(path), need = PushCommandLength(platformC);
     if (pathLength >= MAX_PATH) {
       OutputDebugStringA("PUSH_PARAM: device path too long\n");
       return SCANHUB_REFUSED;
     }
-    if (Length(digits) < need - 1) {
+    if (TextLength(digits) < need - 1) {
       OutputDebugStringA("PUSH_PARAM: push command too short\n");
       return SCANHUB_REFUSED;
     }
