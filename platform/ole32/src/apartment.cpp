@@ -40,26 +40,11 @@ winplat::ComClassConstructor FindClass(REFCLSID clsid) {
 }
 
 // The class object CoGetClassObject hands out: a factory over the class's constructor.
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public winplat::ComObject<IClassFactory> {
  public:
   explicit ClassFactory(winplat::ComClassConstructor constructor) : constructor_(constructor) {}
 
-  STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *ppv = static_cast<IClassFactory *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  bool Serves(REFIID riid) const override { return IsEqualIID(riid, IID_IClassFactory); }
   STDMETHODIMP CreateInstance(IUnknown *outer, REFIID riid, void **ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -70,7 +55,6 @@ class ClassFactory final : public IClassFactory {
  private:
   ~ClassFactory() = default;
   winplat::ComClassConstructor constructor_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "winplat/com.h"
 #include "heapapi.h"
 #include "objbase.h"
 
@@ -19,26 +20,11 @@ struct Block {
   }
 };
 
-class HGlobalStream final : public IStream {
+class HGlobalStream final : public winplat::ComObject<IStream> {
  public:
   explicit HGlobalStream(std::shared_ptr<Block> block) : m_block(std::move(block)) {}
 
-  STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISequentialStream) || IsEqualIID(riid, IID_IStream)) {
-      *ppv = static_cast<IStream *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-  }
+  bool Serves(REFIID riid) const override { return IsEqualIID(riid, IID_ISequentialStream) || IsEqualIID(riid, IID_IStream); }
 
   STDMETHODIMP Read(void *pv, ULONG cb, ULONG *pcbRead) override {
     if (pcbRead) *pcbRead = 0;
@@ -156,7 +142,6 @@ class HGlobalStream final : public IStream {
     return S_OK;
   }
 
-  std::atomic<ULONG> m_refs{1};
   std::shared_ptr<Block> m_block;
   ULONGLONG m_pos = 0;
 };

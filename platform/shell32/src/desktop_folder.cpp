@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "winplat/com.h"
 #include "fileapi.h"
 #include "pidl_private.h"
 #include "shlwapi.h"
@@ -27,24 +28,9 @@ wstring LastComponent(const wstring &path) {
   return path.substr(path.find_last_of(u'\\') + 1);
 }
 
-class DesktopFolder final : public IShellFolder {
+class DesktopFolder final : public winplat::ComObject<IShellFolder> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IShellFolder)) {
-      *ppv = static_cast<IShellFolder *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  bool Serves(REFIID riid) const override { return IsEqualIID(riid, IID_IShellFolder); }
 
   STDMETHODIMP ParseDisplayName(HWND, IBindCtx *pbc, LPWSTR pszDisplayName, ULONG *pchEaten, PIDLIST_RELATIVE *ppidl,
                                 ULONG *pdwAttributes) override {
@@ -128,7 +114,6 @@ class DesktopFolder final : public IShellFolder {
     if (ppv) *ppv = nullptr;
     return E_NOTIMPL;
   }
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace
