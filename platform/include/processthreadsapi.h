@@ -193,6 +193,20 @@ WINBASEAPI void WINAPI GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo);
 WINBASEAPI void WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo);
 #define GetStartupInfo GetStartupInfoW
 
+// Restart registration: the command line (without the program) a restarted process gets. The
+// record lives while the process runs and is readable by other processes of the root.
+#define RESTART_MAX_CMD_LINE 1024
+#define RESTART_NO_CRASH 1
+#define RESTART_NO_HANG 2
+#define RESTART_NO_PATCH 4
+#define RESTART_NO_REBOOT 8
+WINBASEAPI HRESULT WINAPI RegisterApplicationRestart(PCWSTR pwzCommandline, DWORD dwFlags);
+WINBASEAPI HRESULT WINAPI UnregisterApplicationRestart(void);
+// HRESULT_FROM_WIN32(ERROR_NOT_FOUND) when the process registered nothing;
+// HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) with *pcchSize set when the buffer is too small.
+WINBASEAPI HRESULT WINAPI GetApplicationRestartSettings(HANDLE hProcess, PWSTR pwzCommandline, PDWORD pcchSize,
+                                                        PDWORD pdwFlags);
+
 WINBASEAPI DWORD WINAPI GetCurrentProcessId(void);
 WINBASEAPI DWORD WINAPI GetProcessId(HANDLE Process);
 WINBASEAPI HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);

@@ -23,6 +23,15 @@
 // being "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\NNNN".
 #define STI_DEVICE_CLASS_KEY TEXT("SYSTEM\\CurrentControlSet\\Control\\Class")
 
+// Programs registered for devices' events, as the event registration of the image-acquisition
+// manager writes them: HKLM\SYSTEM\CurrentControlSet\Control\StillImage\Events\<event GUID>\<program
+// name>, with "Cmdline" (REG_SZ; "%1" stands for the device name and "%2" for the event GUID),
+// "DeviceID" (REG_SZ: the device name, or "*" for every device), "Desc" and "Icon".
+#define STI_EVENT_HANDLERS_KEY TEXT("SYSTEM\\CurrentControlSet\\Control\\StillImage\\Events")
+
+// The user-defined scan-button event of a device.
+#define STI_EVENT_USER_DEFINED1 TEXT("{C00EB795-8C6E-11D2-977A-0000F87A926F}")
+
 struct IStillImageW : IUnknown {
   STDMETHOD(Initialize)(HINSTANCE hinst, DWORD dwVersion) PURE;
   STDMETHOD(GetDeviceList)(DWORD dwType, DWORD dwFlags, DWORD *pdwItemsReturned, LPVOID *ppBuffer) PURE;

@@ -32,21 +32,7 @@ bool ParseStiLaunch(wstring_view line, wstring *device, wstring *event) {
 
 namespace {
 
-// "{GUID}\NNNN": one class key and one four-digit instance, nothing that could reach another key.
-bool ValidDeviceName(LPCWSTR name) {
-  if (!name) return false;
-  size_t n = 0;
-  while (name[n]) ++n;
-  if (n != 38 + 1 + 4 || name[0] != '{' || name[37] != '}' || name[38] != '\\') return false;
-  for (size_t i = 1; i < 37; ++i) {
-    char16_t c = name[i];
-    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-    if (i == 9 || i == 14 || i == 19 || i == 24 ? c != '-' : !hex) return false;
-  }
-  for (size_t i = 39; i < n; ++i)
-    if (name[i] < '0' || name[i] > '9') return false;
-  return true;
-}
+bool ValidDeviceName(LPCWSTR name) { return winplat::IsStillImageDeviceName(name); }
 
 winplat::wstring DeviceDataKey(LPCWSTR device) {
   return winplat::wstring(STI_DEVICE_CLASS_KEY) + u"\\" + winplat::wstring(device) + u"\\DeviceData";

@@ -1,7 +1,14 @@
 // The still-image object: launch arguments and device values.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "sti.h"
 #include "winplat/sti.h"
@@ -73,6 +80,78 @@ TEST(StillImageTest, DeviceValuesFromTheDevicesRecord) {
               sti->GetDeviceValue(const_cast<LPWSTR>(bad), const_cast<LPWSTR>(TEXT("EventData")), &type, data, &size));
   }
   sti->Release();
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadHostFile(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+DWORD WaitExit(HANDLE process) {
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 30000));
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return code;
+}
+
+TEST(StillImageEventTest, RegisteredProgramsStartWithTheDeviceAndEvent) {
+  wintest::TestRoot root;
+  std::filesystem::path to = root.HostPath("Program Files/Hub/stilaunched.exe");
+  std::filesystem::create_directories(to.parent_path());
+  std::filesystem::copy_file(wintest::BuildPath("modules/stilaunched.exe"), to);
+  chmod(to.c_str(), 0755);
+  LPCWSTR program = TEXT("\"C:\\Program Files\\Hub\\stilaunched.exe\" /StiDevice:%1 /StiEvent:%2");
+
+  std::vector<HANDLE> started;
+  EXPECT_EQ(S_FALSE, winplat::RaiseStillImageEvent(kDevice, STI_EVENT_USER_DEFINED1, &started));
+  ASSERT_EQ(S_OK, winplat::RegisterStillImageEventProgram(kDevice, STI_EVENT_USER_DEFINED1, TEXT("Hub"),
+                                                          (std::u16string(program) + u" mine").c_str(),
+                                                          TEXT("Scan Hub"), TEXT("sti.dll,0")));
+  ASSERT_EQ(S_OK, winplat::RegisterStillImageEventProgram(nullptr, STI_EVENT_USER_DEFINED1, TEXT("Any"),
+                                                          (std::u16string(program) + u" any").c_str(), nullptr,
+                                                          nullptr));
+  WCHAR other[] = TEXT("{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0004");
+  ASSERT_EQ(S_OK, winplat::RegisterStillImageEventProgram(other, STI_EVENT_USER_DEFINED1, TEXT("Other"),
+                                                          (std::u16string(program) + u" other").c_str(), nullptr,
+                                                          nullptr));
+
+  ASSERT_EQ(S_OK, winplat::RaiseStillImageEvent(kDevice, STI_EVENT_USER_DEFINED1, &started));
+  ASSERT_EQ(2u, started.size());
+  for (HANDLE process : started) EXPECT_EQ(0u, WaitExit(process));
+  const std::string expected =
+      "cmdline=\"C:\\Program Files\\Hub\\stilaunched.exe\" /StiDevice:{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0003 "
+      "/StiEvent:{C00EB795-8C6E-11D2-977A-0000F87A926F} mine\n"
+      "device={6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0003\nevent={C00EB795-8C6E-11D2-977A-0000F87A926F}\n";
+  EXPECT_EQ(expected, ReadHostFile(root.HostPath("launched-mine.txt")));
+  EXPECT_NE(std::string::npos, ReadHostFile(root.HostPath("launched-any.txt")).find("device={6BDD1FC6"));
+  EXPECT_FALSE(std::filesystem::exists(root.HostPath("launched-other.txt")));
+  // Another event of the device starts nothing.
+  EXPECT_EQ(S_FALSE, winplat::RaiseStillImageEvent(kDevice, TEXT("{00000000-0000-0000-0000-000000000001}"), &started));
+}
+
+TEST(StillImageEventTest, MalformedNamesAndMissingProgramsAreRefused) {
+  wintest::TestRoot root;
+  std::vector<HANDLE> started;
+  // Names go into a command line: nothing that could add arguments or reach other keys.
+  for (LPCWSTR device : {TEXT("{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0003 /x"), TEXT("x\" -INS"), TEXT("")})
+    EXPECT_EQ(E_INVALIDARG, winplat::RaiseStillImageEvent(device, STI_EVENT_USER_DEFINED1, &started));
+  for (LPCWSTR event : {TEXT("{C00EB795-8C6E-11D2-977A-0000F87A926F} -INS"), TEXT("..\\..\\x"), TEXT("")})
+    EXPECT_EQ(E_INVALIDARG, winplat::RaiseStillImageEvent(kDevice, event, &started));
+  EXPECT_EQ(E_INVALIDARG, winplat::RegisterStillImageEventProgram(kDevice, STI_EVENT_USER_DEFINED1, TEXT("a\\b"),
+                                                                  TEXT("x"), nullptr, nullptr));
+  ASSERT_EQ(S_OK, winplat::RegisterStillImageEventProgram(kDevice, STI_EVENT_USER_DEFINED1, TEXT("Gone"),
+                                                          TEXT("\"C:\\Nowhere\\gone.exe\" /StiDevice:%1"), nullptr,
+                                                          nullptr));
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+            winplat::RaiseStillImageEvent(kDevice, STI_EVENT_USER_DEFINED1, &started));
+  EXPECT_TRUE(started.empty());
 }
 
 }  // namespace
