@@ -34,7 +34,7 @@ class CTransferCallbackEx : public CTransferCallback {
 
   // What the scan thread asks between pages: a progress dialog exists and its Cancel was not
   // pressed.
-  BOOL IsJobGoingOn() const;
+  virtual BOOL IsJobGoingOn() const;
   // A progress dialog exists and its Cancel was pressed.
   BOOL IsCancelPressed() const;
 
