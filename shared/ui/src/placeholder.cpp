@@ -1,0 +1,1 @@
+// The skinned controls' sources follow.
