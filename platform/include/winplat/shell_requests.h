@@ -21,6 +21,19 @@ using OpenFolderHandler = std::function<bool(const OpenFolderRequest &)>;
 // In shell32. Installs |handler| for the process (nullptr: none) and returns the previous one.
 OpenFolderHandler SetOpenFolderHandler(OpenFolderHandler handler);
 
+struct ShellExecuteRequest {
+  HWND owner = nullptr;
+  std::u16string verb;  // "" for the default verb
+  std::u16string file;  // as given
+  std::u16string parameters;
+  std::u16string directory;
+  int show = 0;  // SW_*
+};
+using ShellExecuteHandler = std::function<bool(const ShellExecuteRequest &)>;
+// In shell32. ShellExecuteW and ShellExecuteExW ask |handler| first; when it takes the request
+// they succeed without starting anything.
+ShellExecuteHandler SetShellExecuteHandler(ShellExecuteHandler handler);
+
 struct HtmlHelpRequest {
   HWND caller = nullptr;
   std::u16string file;  // as given, with any "::/topic" or ">window" part

@@ -1,4 +1,6 @@
 // ShellExecuteW and ShellExecuteExW: programs, documents, folders and URLs.
+#include <mutex>
+
 #include "errhandlingapi.h"
 #include "fileapi.h"
 #include "handleapi.h"
@@ -6,11 +8,33 @@
 #include "shellexec_private.h"
 #include "winplat/process.h"
 #include "winplat/root.h"
+#include "winplat/shell_requests.h"
 
 namespace shellexec {
 namespace {
 
 constexpr int kStarted = 33;  // any result above 32 means success
+
+std::mutex g_handlerLock;
+winplat::ShellExecuteHandler g_handler;
+
+// True when a test's handler took the request.
+bool Handled(const SHELLEXECUTEINFOW &info) {
+  winplat::ShellExecuteHandler handler;
+  {
+    std::lock_guard<std::mutex> hold(g_handlerLock);
+    handler = g_handler;
+  }
+  if (!handler) return false;
+  winplat::ShellExecuteRequest request;
+  request.owner = info.hwnd;
+  request.verb = info.lpVerb ? info.lpVerb : u"";
+  request.file = info.lpFile ? info.lpFile : u"";
+  request.parameters = info.lpParameters ? info.lpParameters : u"";
+  request.directory = info.lpDirectory ? info.lpDirectory : u"";
+  request.show = info.nShow;
+  return handler(request);
+}
 
 struct Failure {
   int result;   // SE_ERR_* or a Win32 error below 32
@@ -167,6 +191,16 @@ bool Execute(const SHELLEXECUTEINFOW &info, HANDLE *process, Failure *failure) {
 }  // namespace
 }  // namespace shellexec
 
+namespace winplat {
+
+ShellExecuteHandler SetShellExecuteHandler(ShellExecuteHandler handler) {
+  std::lock_guard<std::mutex> hold(shellexec::g_handlerLock);
+  std::swap(handler, shellexec::g_handler);
+  return handler;
+}
+
+}  // namespace winplat
+
 using namespace shellexec;
 
 BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW *pExecInfo) {
@@ -178,6 +212,10 @@ BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW *pExecInfo) {
   HANDLE process = nullptr;
   Failure failure{};
   bool keep = pExecInfo->fMask & SEE_MASK_NOCLOSEPROCESS;
+  if (Handled(*pExecInfo)) {
+    pExecInfo->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(kStarted));
+    return TRUE;
+  }
   if (!Execute(*pExecInfo, keep ? &process : nullptr, &failure)) {
     pExecInfo->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(failure.result));
     SetLastError(failure.error);

@@ -6,6 +6,7 @@
 #include "shellapi.h"
 #include "windows.h"
 #include "winplat/root.h"
+#include "wintest/shell_requests.h"
 #include "wintest/test_root.h"
 
 namespace {
@@ -169,6 +170,30 @@ TEST_F(ShellExecuteTest, FailureCodes) {
     EXPECT_EQ(c.error, GetLastError());
     EXPECT_EQ(c.result, Result(info.hInstApp));
   }
+}
+
+TEST_F(ShellExecuteTest, RecordedRequestsStartNothing) {
+  wintest::ShellRequests requests;
+  HWND owner = reinterpret_cast<HWND>(0x1234);
+  EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteW(owner, u"open", u"C:\\Docs\\", nullptr, nullptr, SW_SHOWNORMAL)), 32);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.lpFile = u"C:\\Docs\\my doc.tst";
+  info.lpParameters = u"-x";
+  info.nShow = SW_SHOWMINIMIZED;
+  EXPECT_TRUE(ShellExecuteExW(&info));
+  EXPECT_EQ(33, reinterpret_cast<INT_PTR>(info.hInstApp));
+  EXPECT_EQ(nullptr, info.hProcess);
+  auto executes = requests.Executes();
+  ASSERT_EQ(2u, executes.size());
+  EXPECT_EQ(owner, executes[0].owner);
+  EXPECT_EQ(u"open", executes[0].verb);
+  EXPECT_EQ(u"C:\\Docs\\", executes[0].file);
+  EXPECT_EQ(SW_SHOWNORMAL, executes[0].show);
+  EXPECT_EQ(u"", executes[1].verb);
+  EXPECT_EQ(u"C:\\Docs\\my doc.tst", executes[1].file);
+  EXPECT_EQ(u"-x", executes[1].parameters);
+  EXPECT_EQ(SW_SHOWMINIMIZED, executes[1].show);
 }
 
 }  // namespace

@@ -10,8 +10,10 @@ struct ShellRequests::State {
   mutable std::mutex lock;
   std::vector<winplat::OpenFolderRequest> folders;
   std::vector<winplat::HtmlHelpRequest> help;
+  std::vector<winplat::ShellExecuteRequest> executes;
   winplat::OpenFolderHandler previousFolder;
   winplat::HtmlHelpHandler previousHelp;
+  winplat::ShellExecuteHandler previousExecute;
 };
 
 ShellRequests::ShellRequests() : state_(new State) {
@@ -26,17 +28,28 @@ ShellRequests::ShellRequests() : state_(new State) {
     state->help.push_back(r);
     return true;
   });
+  state->previousExecute = winplat::SetShellExecuteHandler([state](const winplat::ShellExecuteRequest &r) {
+    std::lock_guard<std::mutex> hold(state->lock);
+    state->executes.push_back(r);
+    return true;
+  });
 }
 
 ShellRequests::~ShellRequests() {
   winplat::SetOpenFolderHandler(state_->previousFolder);
   winplat::SetHtmlHelpHandler(state_->previousHelp);
+  winplat::SetShellExecuteHandler(state_->previousExecute);
   delete state_;
 }
 
 std::vector<winplat::OpenFolderRequest> ShellRequests::Folders() const {
   std::lock_guard<std::mutex> hold(state_->lock);
   return state_->folders;
+}
+
+std::vector<winplat::ShellExecuteRequest> ShellRequests::Executes() const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  return state_->executes;
 }
 
 std::vector<winplat::HtmlHelpRequest> ShellRequests::Help() const {

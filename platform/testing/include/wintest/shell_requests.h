@@ -7,8 +7,8 @@
 
 namespace wintest {
 
-// While it lives, SHOpenFolderAndSelectItems and HtmlHelpW of the process are recorded here and open
-// nothing.
+// While it lives, SHOpenFolderAndSelectItems, HtmlHelpW and ShellExecute(Ex)W of the process are
+// recorded here and open nothing.
 class ShellRequests {
  public:
   ShellRequests();
@@ -18,6 +18,7 @@ class ShellRequests {
 
   std::vector<winplat::OpenFolderRequest> Folders() const;
   std::vector<winplat::HtmlHelpRequest> Help() const;
+  std::vector<winplat::ShellExecuteRequest> Executes() const;
 
  private:
   struct State;
