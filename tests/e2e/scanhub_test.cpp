@@ -14,8 +14,6 @@ namespace {
 using namespace scanhubtest;
 using simscan::Chart;
 
-constexpr int kCardWidth = 4252, kCardHeight = 2598;  // paper index 6
-constexpr int kA6Width = 4961, kA6Height = 6992;      // paper index 10
 WCHAR kDevice[] = u"{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0001";
 
 class ScanhubEndToEndTest : public ::testing::Test {
@@ -113,14 +111,7 @@ TEST_F(ScanhubEndToEndTest, MonitorStartRunsAFeederJob) {
   install_.Scanner("feeder.sheets = 3\nfeeder.front = chart:gray\n");
   HANDLE process = Start(u"-push_param \"" + std::u16string(kUsb) + u"\" " + Digits(Command(1, 1, 6, 0, 1, 0)));
   ASSERT_TRUE(process && Ended(process));
-  std::vector<std::string> saved = install_.Saved();
-  ASSERT_EQ(3u, saved.size());
-  for (int sheet = 1; sheet <= 3; ++sheet) {
-    SCOPED_TRACE(sheet);
-    Raster tiff;
-    ASSERT_TRUE(ReadTiff(install_.SaveHost(saved[sheet - 1]), &tiff));
-    EXPECT_TRUE(Same(Expected(Chart::GrayRamp, sheet, 150, 1, kCardWidth, kCardHeight), tiff));
-  }
+  ExpectGrayCardTiffs(install_, 3);
   EXPECT_FALSE(fs::exists(root_.HostPath("opened.log")));  // the settings open nothing
 }
 

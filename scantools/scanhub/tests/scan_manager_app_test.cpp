@@ -71,8 +71,6 @@ class ScanJobTest : public ::testing::Test {
   std::unique_ptr<TestApp> app_;
 };
 
-constexpr int kCardWidth = 4252, kCardHeight = 2598;  // paper index 6
-constexpr int kA6Width = 4961, kA6Height = 6992;      // paper index 10
 
 TEST_F(ScanJobTest, FlatbedTiffPagesAreTheScannedChart) {
   install_.Scanner("flatbed = chart:color\n");
@@ -124,16 +122,10 @@ TEST_F(ScanJobTest, FeederPagesEachGetANameAndOnlyTheFolderOpens) {
   install_.Settings(1, 1, kSaveFolder);
   install_.Scanner("feeder.sheets = 3\nfeeder.front = chart:gray\n");
   ASSERT_TRUE(Run(Command(1, 1, 6, SAVE_TYPE_TIFF, 1, 0)));
-  std::vector<std::string> saved = install_.Saved();
-  ASSERT_EQ(3u, saved.size());
-  for (int sheet = 1; sheet <= 3; ++sheet) {
-    SCOPED_TRACE(sheet);
-    Raster tiff;
-    ASSERT_TRUE(ReadTiff(install_.SaveHost(saved[sheet - 1]), &tiff));
-    EXPECT_TRUE(Same(Expected(Chart::GrayRamp, sheet, 150, 1, kCardWidth, kCardHeight), tiff));
-  }
+  ExpectGrayCardTiffs(install_, 3);
   // Pages of one second are numbered on.
-  if (saved[0].substr(0, 16) == saved[2].substr(0, 16)) {
+  std::vector<std::string> saved = install_.Saved();
+  if (saved.size() == 3 && saved[0].substr(0, 16) == saved[2].substr(0, 16)) {
     EXPECT_EQ("-002.tif", saved[1].substr(saved[1].size() - 8));
     EXPECT_EQ("-003.tif", saved[2].substr(saved[2].size() - 8));
   }

@@ -185,7 +185,24 @@ inline bool Same(const Raster &a, const Raster &b) {
   return a.width == b.width && a.height == b.height && a.channels == b.channels && a.pixels == b.pixels;
 }
 
-inline bool ReadTiff(const std::string &path, Raster *out, int *bitsPerSample = nullptr) {
+inline bool ReadTiff(const std::string &path, Raster *out, int *bitsPerSample = nullptr);
+
+constexpr int kCardWidth = 4252, kCardHeight = 2598;  // paper index 6
+constexpr int kA6Width = 4961, kA6Height = 6992;      // paper index 10
+
+// The save folder holds one TIFF a sheet of a 150-dpi gray card job, each the sheet's gray chart.
+inline void ExpectGrayCardTiffs(const Installation &install, int sheets) {
+  std::vector<std::string> saved = install.Saved();
+  ASSERT_EQ(static_cast<size_t>(sheets), saved.size());
+  for (int sheet = 1; sheet <= sheets; ++sheet) {
+    SCOPED_TRACE(sheet);
+    Raster tiff;
+    ASSERT_TRUE(ReadTiff(install.SaveHost(saved[sheet - 1]), &tiff));
+    EXPECT_TRUE(Same(Expected(simscan::Chart::GrayRamp, sheet, 150, 1, kCardWidth, kCardHeight), tiff));
+  }
+}
+
+inline bool ReadTiff(const std::string &path, Raster *out, int *bitsPerSample) {
   TIFF *tif = TIFFOpen(path.c_str(), "r");
   if (!tif) return false;
   uint32_t w = 0, h = 0;
