@@ -7,7 +7,7 @@
 #include "unknwn.h"
 #include "windows.h"
 
-class CProgressDlg : public IUnknown {
+class CProgressDlg final : public IUnknown {
  public:
   // Starts the dialog thread and returns when the dialog is ready, or when it could not be made
   // (m_hWnd null then; window operations on it do nothing).
@@ -34,5 +34,6 @@ class CProgressDlg : public IUnknown {
   std::atomic<LONG> m_cRef{1};
   HANDLE m_hReady = nullptr;
   HANDLE m_hThread = nullptr;
+  HINSTANCE m_hResources = nullptr;  // the language library the dialog comes from
   DWORD m_threadId = 0;
 };

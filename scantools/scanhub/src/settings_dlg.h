@@ -17,9 +17,9 @@ enum { kScanhubSettingsSize = 528 };
 
 // The defaults: open image 0, open folder 1, the default picture folder.
 void DefaultScanhubSettings(ScanhubSettings *out);
-// Reads the file at path. A missing or unreadable file, or one shorter than the two flags, gives
-// FALSE and the defaults; a file cut inside the folder field keeps the flags and takes the
-// default folder; a folder without its NUL is refused the same way.
+// Reads the file at path (for reading only). FALSE and the defaults when it cannot be opened. A
+// file shorter than 528 bytes keeps the fields it holds whole and the defaults for the rest; a
+// folder whose terminating NUL is not in the file gives the default folder.
 BOOL ReadScanhubSettingsFile(LPCWSTR path, ScanhubSettings *out);
 // Writes the 528 bytes to a temporary file beside path and moves it over path, so a failed
 // write leaves the old file whole. FALSE when the file could not be replaced.
@@ -28,7 +28,7 @@ BOOL WriteScanhubSettingsFile(LPCWSTR path, const ScanhubSettings &settings);
 void ReadScanhubSettings(ScanhubSettings *out);
 
 // The window property the settings dialog carries, so a second start finds it.
-#define SCANHUB_SETTINGS_PROP L"ScanhubSettingsDialog"
+#define SCANHUB_SETTINGS_PROP u"ScanhubSettingsDialog"
 // The running settings dialog of this desktop, or null.
 HWND FindRunningSettingsDialog();
 

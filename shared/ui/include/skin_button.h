@@ -18,7 +18,8 @@ class CxSkinButton : public CButton {
   // bitmaps (149 to 152 unless SetDefaultSkinIds changed them), stretched, no border.
   void SetSkin();
   void SetDefaultSkinIds(UINT normal, UINT down, UINT over, UINT disabled);
-  // The pressed look (down skin, sunken edge, shifted caption).
+  // The pressed look (down skin, sunken edge, shifted caption); the button also shows it while
+  // it is pushed.
   void SetDown(BOOL down);
   void SetTextColor(COLORREF colour) { m_TextColor = colour; }
   void SetBorder(BOOL border) { m_Border = border ? 1 : 0; }
@@ -40,9 +41,7 @@ class CxSkinButton : public CButton {
   void OnLButtonDown(UINT nFlags, CPoint point);
   void OnLButtonUp(UINT nFlags, CPoint point);
   void OnMouseMove(UINT nFlags, CPoint point);
-  void OnLButtonDblClk(UINT nFlags, CPoint point);
   void OnKillFocus(CWnd *pNewWnd);
-  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   DECLARE_MESSAGE_MAP()
 
  private:

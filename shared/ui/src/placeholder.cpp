@@ -1,1 +1,0 @@
-// The skinned controls' sources follow.
