@@ -1,5 +1,5 @@
 # A driver without one of the exports the push job binds.
 win_module(scanhub_partial_lld NAME PartialLld.dll SOURCES ${CMAKE_CURRENT_LIST_DIR}/fixtures/partial_lld.cpp)
-# The registration library stand-in the start-mode tests load, the simulated driver the scan job
-# tests load.
-set(WIN_TEST_DEPENDS TQ4K90Btnlink TQ4K90lld scanhub_partial_lld)
+# The registration library stand-in the start-mode tests load, the simulated driver and the
+# language library the scan job tests load.
+set(WIN_TEST_DEPENDS TQ4K90Btnlink TQ4K90lld TQ4K90qvrcenus scanhub_partial_lld)
