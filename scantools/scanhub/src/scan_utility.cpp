@@ -219,7 +219,8 @@ int CScanUtility::ScanPages(ScanJobParam *job, BYTE *buffer, size_t bufferSize) 
     result = Send(callback, TRANSFER_MSG_END_OF_STREAM);
     if (result != 0) return result;
 
-    if (!callback->IsJobGoingOn() || m_bCancel) {
+    if (m_bCancel) return kCancelled;
+    if (!callback->IsJobGoingOn()) {
       m_scanner.DevMon_AbortScan();
       return 0;
     }
@@ -227,7 +228,8 @@ int CScanUtility::ScanPages(ScanJobParam *job, BYTE *buffer, size_t bufferSize) 
     if (platformC) {
       if (!job->multiPage) return 0;
       for (;;) {
-        if (!callback->IsJobGoingOn() || m_bCancel) {
+        if (m_bCancel) return kCancelled;  // the poll has no limit of its own
+        if (!callback->IsJobGoingOn()) {
           m_scanner.DevMon_AbortScan();
           return 0;
         }
