@@ -30,9 +30,9 @@ class TestApp : public CScanManagerApp {
 };
 
 // One job from start-up to its end, in a fresh machine root.
-class ScanJobTest : public ::testing::Test {
+class PushJobTest : public ::testing::Test {
  protected:
-  explicit ScanJobTest(const std::map<std::string, std::string> &settings = {})
+  explicit PushJobTest(const std::map<std::string, std::string> &settings = {})
       : root_(settings), install_(root_) {}
 
   void SetUp() override { Fresh(); }
@@ -72,7 +72,7 @@ class ScanJobTest : public ::testing::Test {
 };
 
 
-TEST_F(ScanJobTest, FlatbedTiffPagesAreTheScannedChart) {
+TEST_F(PushJobTest, FlatbedTiffPagesAreTheScannedChart) {
   install_.Scanner("flatbed = chart:color\n");
   struct Case {
     int resolution, color, dpi;
@@ -94,7 +94,7 @@ TEST_F(ScanJobTest, FlatbedTiffPagesAreTheScannedChart) {
   EXPECT_TRUE(Executed().empty());  // the settings ask for nothing to be opened
 }
 
-TEST_F(ScanJobTest, SingleJpegAndPdfPagesOpenTheImageAndItsFolder) {
+TEST_F(PushJobTest, SingleJpegAndPdfPagesOpenTheImageAndItsFolder) {
   install_.Settings(1, 1, kSaveFolder);
   ASSERT_TRUE(Run(Command(1, 2, 10, SAVE_TYPE_JPEG, 0, 0)));
   std::vector<std::string> saved = install_.Saved();
@@ -118,7 +118,7 @@ TEST_F(ScanJobTest, SingleJpegAndPdfPagesOpenTheImageAndItsFolder) {
   EXPECT_EQ(4u, Executed().size());
 }
 
-TEST_F(ScanJobTest, FeederPagesEachGetANameAndOnlyTheFolderOpens) {
+TEST_F(PushJobTest, FeederPagesEachGetANameAndOnlyTheFolderOpens) {
   install_.Settings(1, 1, kSaveFolder);
   install_.Scanner("feeder.sheets = 3\nfeeder.front = chart:gray\n");
   ASSERT_TRUE(Run(Command(1, 1, 6, SAVE_TYPE_TIFF, 1, 0)));
@@ -132,7 +132,7 @@ TEST_F(ScanJobTest, FeederPagesEachGetANameAndOnlyTheFolderOpens) {
   EXPECT_EQ((std::vector<std::u16string>{u"open|C:\\Scans\\"}), Executed());
 }
 
-TEST_F(ScanJobTest, MultiPagePdfLeavesOnePdfAndNoTemporaries) {
+TEST_F(PushJobTest, MultiPagePdfLeavesOnePdfAndNoTemporaries) {
   install_.Scanner("feeder.sheets = 3\nfeeder.front = chart:color\n");
   const std::vector<std::string> before = install_.Temporaries();
   ASSERT_TRUE(Run(Command(0, 2, 10, SAVE_TYPE_PDF, 1, 1)));
@@ -150,7 +150,7 @@ TEST_F(ScanJobTest, MultiPagePdfLeavesOnePdfAndNoTemporaries) {
   EXPECT_TRUE(messages_.Texts().empty());
 }
 
-TEST_F(ScanJobTest, FailedAssemblyKeepsThePagesAndSaysSo) {
+TEST_F(PushJobTest, FailedAssemblyKeepsThePagesAndSaysSo) {
   install_.Settings(0, 1, kSaveFolder);
   install_.Scanner("feeder.sheets = 2\n");
   const std::vector<std::string> before = install_.Temporaries();
@@ -172,7 +172,7 @@ TEST_F(ScanJobTest, FailedAssemblyKeepsThePagesAndSaysSo) {
   EXPECT_EQ((std::vector<std::u16string>{u"open|C:\\Scans\\"}), Executed());
 }
 
-TEST_F(ScanJobTest, DriverErrorsShowTheirMessage) {
+TEST_F(PushJobTest, DriverErrorsShowTheirMessage) {
   struct Case {
     const char *fault;
     UINT id;  // 0: no message
@@ -204,7 +204,7 @@ TEST_F(ScanJobTest, DriverErrorsShowTheirMessage) {
   }
 }
 
-TEST_F(ScanJobTest, SaveFolderGoneBetweenPagesEndsTheJobAndKeepsThePage) {
+TEST_F(PushJobTest, SaveFolderGoneBetweenPagesEndsTheJobAndKeepsThePage) {
   install_.Scanner("feeder.sheets = 3\n");
   app_->after = [&](const TransferCallbackMessage &m) {
     if (m.type == TRANSFER_MSG_END_OF_STREAM && app_->m_lstScanFile.size() == 1) {
@@ -218,7 +218,7 @@ TEST_F(ScanJobTest, SaveFolderGoneBetweenPagesEndsTheJobAndKeepsThePage) {
   EXPECT_EQ("-001.tif", kept[0].substr(kept[0].size() - 8));
 }
 
-TEST_F(ScanJobTest, RefusedJobsStartNothing) {
+TEST_F(PushJobTest, RefusedJobsStartNothing) {
   // Marker, resolution and colour refuse; so does the command's length.
   for (const std::vector<BYTE> &command :
        {std::vector<BYTE>{0x55, 1, 1, 6, 0, 0, 0}, Command(4, 1, 6, 0, 0, 0), Command(1, 3, 6, 0, 0, 0),
@@ -240,18 +240,18 @@ TEST_F(ScanJobTest, RefusedJobsStartNothing) {
   EXPECT_EQ(std::vector<std::u16string>{Text(8016)}, messages_.Texts());
 }
 
-class LowDiskTest : public ScanJobTest {
+class PushJobLowDiskTest : public PushJobTest {
  protected:
-  LowDiskTest() : ScanJobTest({{"DiskFreeBytes", "100000"}}) {}
+  PushJobLowDiskTest() : PushJobTest({{"DiskFreeBytes", "100000"}}) {}
 };
 
-TEST_F(LowDiskTest, ShortDiskSpaceShowsItsMessage) {
+TEST_F(PushJobLowDiskTest, ShortDiskSpaceShowsItsMessage) {
   ASSERT_TRUE(Run(Command(1, 1, 6, SAVE_TYPE_TIFF, 0, 0)));
   EXPECT_EQ(std::vector<std::u16string>{Text(8019)}, messages_.Texts());
   EXPECT_TRUE(install_.Saved().empty());
 }
 
-TEST_F(ScanJobTest, OutputNamesAreTakenByCreatingTheFile) {
+TEST_F(PushJobTest, OutputNamesAreTakenByCreatingTheFile) {
   std::copy_n(u"C:\\Scans", 9, app_->m_szSaveFolder);
   app_->m_nSaveType = SAVE_TYPE_TIFF;
   // Two managers naming pages at once never share a name.
