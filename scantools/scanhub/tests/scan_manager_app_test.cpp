@@ -6,6 +6,7 @@
 #include <atomic>
 #include <map>
 
+#include "progress_dlg.h"
 #include "scan_manager_app.h"
 #include "scanhub_fixture.h"
 #include "wintest/shell_requests.h"
@@ -216,6 +217,21 @@ TEST_F(PushJobTest, SaveFolderGoneBetweenPagesEndsTheJobAndKeepsThePage) {
   std::vector<std::string> kept = Installation::Names(root_.HostPath("Moved"));
   ASSERT_EQ(1u, kept.size());
   EXPECT_EQ("-001.tif", kept[0].substr(kept[0].size() - 8));
+}
+
+TEST_F(PushJobTest, CancelKeepsThePagesFinishedBeforeIt) {
+  install_.Settings(1, 1, kSaveFolder);
+  install_.Scanner("feeder.sheets = 3\n");
+  app_->after = [&](const TransferCallbackMessage &m) {
+    if (m.type == TRANSFER_MSG_END_OF_STREAM && app_->m_lstScanFile.size() == 1 && app_->Progress())
+      SendMessageW(app_->Progress()->m_hWnd, WM_COMMAND, IDCANCEL, 0);  // the user's Cancel
+  };
+  ASSERT_TRUE(Run(Command(1, 1, 6, SAVE_TYPE_TIFF, 1, 0)));
+  EXPECT_EQ(1u, install_.Saved().size());
+  EXPECT_TRUE(messages_.Texts().empty());
+  // The page stays and is opened as the settings ask.
+  ASSERT_EQ(2u, Executed().size());
+  EXPECT_EQ(u"open|C:\\Scans\\", Executed()[1]);
 }
 
 TEST_F(PushJobTest, RefusedJobsStartNothing) {
