@@ -59,7 +59,6 @@ class CScanManagerApp : public CWinApp, public CTransferCallbackEx {
   int GetFilePathForScanhub(LPWSTR out);
   int GetFilePathForScanhub(LPWSTR out, LPCWSTR extension);
 
-  CScanUtility m_scanUtility;
   ULONG_PTR m_gdiplusToken = 0;
   HANDLE m_hScanhubMutex = nullptr;
   WCHAR m_szSaveFolder[MAX_PATH] = {};
@@ -74,6 +73,9 @@ class CScanManagerApp : public CWinApp, public CTransferCallbackEx {
   int m_nPageWidth = 0;
   int m_nPageHeight = 0;
   DWORD m_dwRestartRegistered = 0;  // tick count of a successful restart registration
+  // Last, so it goes first: its destructor stops a scan thread that still runs before the
+  // members that thread's notifications use are gone.
+  CScanUtility m_scanUtility;
 
  protected:
   int OnEndOfStream(void *reserved, TransferCallbackMessage *message);
