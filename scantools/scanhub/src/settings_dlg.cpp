@@ -209,6 +209,8 @@ BOOL CScanManagerDlg::OnInitDialog() {
     text.LoadString(id);
     control->SetWindowText(text);
   }
+  // The dialog answers its help button itself, main window or not.
+  m_btnHelp.ShowWindow(SW_SHOW);
   // A second start of the manager finds the dialog by this mark.
   SetPropW(m_hWnd, SCANHUB_SETTINGS_PROP, reinterpret_cast<HANDLE>(1));
   return TRUE;
