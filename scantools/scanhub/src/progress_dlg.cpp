@@ -1,3 +1,4 @@
+// The push job's progress dialog: its thread, its dialog procedure and its reference count.
 #include "progress_dlg.h"
 
 #include "afx.h"

@@ -1,3 +1,4 @@
+// scanhub_settings.dat (read, replaced) and the settings dialog CScanManagerDlg.
 #include "settings_dlg.h"
 
 #include <cstring>
@@ -223,8 +224,9 @@ void CScanManagerDlg::OnDestroy() {
 
 void CScanManagerDlg::LoadSettings() {
   ScanhubSettings s;
-  // Opened for reading only: a read-only file still gives the user's choices.
-  if (!ReadScanhubSettingsFile(m_settingsPath, &s)) WriteScanhubSettingsFile(m_settingsPath, s);
+  // Opened for reading only: a read-only file still gives the user's choices. Defaults that
+  // cannot be written now are written, or reported, at OK.
+  if (!ReadScanhubSettingsFile(m_settingsPath, &s)) (void)WriteScanhubSettingsFile(m_settingsPath, s);
   m_bOpenImage = s.openImage;
   m_bOpenFolder = s.openFolder;
   m_strSaveFolder = s.saveFolder;
