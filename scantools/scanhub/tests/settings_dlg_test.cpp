@@ -369,3 +369,40 @@ TEST_F(SettingsTest, HelpOpensTheLanguagesHelpFile) {
 }
 
 }  // namespace
+
+namespace {
+
+using scanhubtest::ScanhubDialogTest;
+
+// A second start of the manager finds the settings dialog of the first by its mark, whatever
+// its title.
+TEST_F(ScanhubDialogTest, SettingsDialogOfAnotherManagerIsFound) {
+  const std::filesystem::path exe = root_.HostPath("Tools/ScanhubSettings.exe");
+  std::filesystem::create_directories(exe.parent_path());
+  std::filesystem::copy_file(wintest::BuildPath("modules/ScanhubSettings.exe"), exe);
+  std::filesystem::permissions(exe, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+  EXPECT_EQ(nullptr, FindRunningSettingsDialog());
+  std::u16string line = u"\"C:\\Tools\\ScanhubSettings.exe\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  HWND found = nullptr;
+  for (int i = 0; i < 500 && !found; ++i) {
+    found = FindRunningSettingsDialog();
+    if (!found) ::Sleep(20);
+  }
+  ASSERT_NE(nullptr, found);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(found, &process);
+  EXPECT_EQ(pi.dwProcessId, process);
+  EXPECT_EQ(u"Push Scan Settings", Text(found));
+  // The first manager's dialog closes with Cancel; then nothing is found.
+  ::PostMessageW(found, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(pi.hProcess, 10000));
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  EXPECT_EQ(nullptr, FindRunningSettingsDialog());
+}
+
+}  // namespace
