@@ -349,6 +349,21 @@ TEST_F(SettingsTest, BrowseThenOkSavesTheChosenFolder) {
   EXPECT_EQ(Encode(0, 1, other), FileBytes());
 }
 
+TEST_F(SettingsTest, MinimisedDialogPaintsItsIcon) {
+  TestSettingsDlg dlg;
+  bool iconic = false;
+  dlg.onIdle = [&](TestSettingsDlg &d, int idle) {
+    if (idle != 1) return;
+    d.ShowWindow(SW_MINIMIZE);
+    iconic = d.IsIconic() != FALSE;
+    d.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    d.ShowWindow(SW_RESTORE);
+    d.PostMessage(WM_COMMAND, IDCANCEL);
+  };
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
+  EXPECT_TRUE(iconic);
+}
+
 TEST_F(SettingsTest, HelpOpensTheLanguagesHelpFile) {
   wintest::ShellRequests shell;
   TestSettingsDlg dlg;
