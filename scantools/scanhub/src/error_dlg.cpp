@@ -1,3 +1,4 @@
+// The manager's message dialog (CDlg_error) and the empty owner window of opened images (CMsgDlg).
 #include "error_dlg.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The push job's progress dialog: its thread, its dialog procedure and its reference count.
 #include "progress_dlg.h"
 
 #include "afx.h"
@@ -87,8 +88,12 @@ STDMETHODIMP_(ULONG) CProgressDlg::Release() {
   OutputDebugStringW(u"End Progress Dialog");
   if (m_hThread) {
     if (GetCurrentThreadId() == m_threadId) {
-      // Released from inside the dialog: the window goes, the thread ends on its own.
-      if (m_hWnd) EndDialog(m_hWnd, kEndResult);
+      // Released from inside the dialog: the window forgets the object and goes; the thread
+      // ends on its own.
+      if (m_hWnd) {
+        SetWindowLongPtrW(m_hWnd, DWLP_USER, 0);
+        EndDialog(m_hWnd, kEndResult);
+      }
       m_hWnd = nullptr;
     } else {
       // The dialog's thread ends the dialog; the object goes only once nothing of it runs.

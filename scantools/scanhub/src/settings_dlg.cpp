@@ -1,3 +1,4 @@
+// scanhub_settings.dat (read, replaced) and the settings dialog CScanManagerDlg.
 #include "settings_dlg.h"
 
 #include <cstring>
@@ -209,6 +210,8 @@ BOOL CScanManagerDlg::OnInitDialog() {
     text.LoadString(id);
     control->SetWindowText(text);
   }
+  // The dialog answers its help button itself, main window or not.
+  m_btnHelp.ShowWindow(SW_SHOW);
   // A second start of the manager finds the dialog by this mark.
   SetPropW(m_hWnd, SCANHUB_SETTINGS_PROP, reinterpret_cast<HANDLE>(1));
   return TRUE;
@@ -221,8 +224,9 @@ void CScanManagerDlg::OnDestroy() {
 
 void CScanManagerDlg::LoadSettings() {
   ScanhubSettings s;
-  // Opened for reading only: a read-only file still gives the user's choices.
-  if (!ReadScanhubSettingsFile(m_settingsPath, &s)) WriteScanhubSettingsFile(m_settingsPath, s);
+  // Opened for reading only: a read-only file still gives the user's choices. Defaults that
+  // cannot be written now are written, or reported, at OK.
+  if (!ReadScanhubSettingsFile(m_settingsPath, &s)) (void)WriteScanhubSettingsFile(m_settingsPath, s);
   m_bOpenImage = s.openImage;
   m_bOpenFolder = s.openFolder;
   m_strSaveFolder = s.saveFolder;

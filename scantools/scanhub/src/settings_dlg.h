@@ -23,7 +23,7 @@ void DefaultScanhubSettings(ScanhubSettings *out);
 BOOL ReadScanhubSettingsFile(LPCWSTR path, ScanhubSettings *out);
 // Writes the 528 bytes to a temporary file beside path and moves it over path, so a failed
 // write leaves the old file whole. FALSE when the file could not be replaced.
-BOOL WriteScanhubSettingsFile(LPCWSTR path, const ScanhubSettings &settings);
+[[nodiscard]] BOOL WriteScanhubSettingsFile(LPCWSTR path, const ScanhubSettings &settings);
 // For a job: the settings of the user's file, the defaults when it is missing; never writes.
 void ReadScanhubSettings(ScanhubSettings *out);
 
@@ -53,7 +53,7 @@ class CScanManagerDlg : public CDialog {
   void SetSettingsPath(LPCWSTR path);
   void LoadSettings();
   // FALSE when the file could not be written (the user is told).
-  BOOL SaveSettings();
+  [[nodiscard]] BOOL SaveSettings();
 
   HICON m_hIcon = nullptr;
   CString m_strSaveFolder;

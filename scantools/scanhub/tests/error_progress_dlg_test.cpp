@@ -57,6 +57,18 @@ TEST_F(ErrorDialogTest, OkIsSkinnedAndClosesTheDialog) {
   EXPECT_EQ(CxSkinButton::kPush, dlg.m_btnOK.Kind());
 }
 
+TEST_F(ErrorDialogTest, TextsComeFromTheCurrentLanguageLibrary) {
+  HMODULE german = LoadLanguage("de");
+  ASSERT_NE(nullptr, german);
+  AfxSetResourceHandle(german);
+  ErrorAnswerer user;
+  ShowScanhubError(8021);
+  ASSERT_EQ(1u, user.shown.size());
+  EXPECT_EQ(u"In diesen Ordner kann nicht geschrieben werden.", user.shown[0].text);
+  EXPECT_EQ(kBackgroundBand, user.shown[0].corner);
+  AfxSetResourceHandle(module_);
+}
+
 TEST_F(ErrorDialogTest, MessageWindowIsAnEmptyModelessOwner) {
   CMsgDlg owner;
   ASSERT_TRUE(owner.Create());

@@ -1,3 +1,4 @@
+// CxSkinButton: the fixed-skin bitmap button (skins by state, hover, check and radio kinds).
 #include "skin_button.h"
 
 namespace {

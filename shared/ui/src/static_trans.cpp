@@ -1,3 +1,4 @@
+// CStaticTrans: the transparent label and its tooltip.
 #include "static_trans.h"
 
 BEGIN_MESSAGE_MAP(CStaticTrans, CStatic)
