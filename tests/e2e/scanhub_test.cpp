@@ -74,8 +74,11 @@ class ScanhubEndToEndTest : public ::testing::Test {
     WaitFor(
         [&] {
           lines.clear();
-          std::ifstream in(root_.HostPath("opened.log"));
-          for (std::string line; std::getline(in, line);) lines.push_back(line);
+          for (const std::string &name : Installation::Names(root_.HostPath("Opened"))) {
+            std::ifstream in(root_.HostPath("Opened/" + name));
+            std::string line;
+            if (std::getline(in, line)) lines.push_back(line);
+          }
           std::sort(lines.begin(), lines.end());
           return lines.size() >= count;
         },
@@ -112,7 +115,7 @@ TEST_F(ScanhubEndToEndTest, MonitorStartRunsAFeederJob) {
   HANDLE process = Start(u"-push_param \"" + std::u16string(kUsb) + u"\" " + Digits(Command(1, 1, 6, 0, 1, 0)));
   ASSERT_TRUE(process && Ended(process));
   ExpectGrayCardTiffs(install_, 3);
-  EXPECT_FALSE(fs::exists(root_.HostPath("opened.log")));  // the settings open nothing
+  EXPECT_FALSE(fs::exists(root_.HostPath("Opened")));  // the settings open nothing
 }
 
 TEST_F(ScanhubEndToEndTest, MultiPagePdfJobLeavesOnePdf) {
