@@ -123,18 +123,10 @@ TEST_F(ScanhubEndToEndTest, MultiPagePdfJobLeavesOnePdf) {
   install_.Scanner("feeder.sheets = 3\nfeeder.front = chart:color\n");
   const std::vector<std::string> before = install_.Temporaries();
   ASSERT_TRUE(RunMonitorJob(Command(0, 2, 10, 2, 1, 1)));
-  std::vector<std::string> saved = install_.Saved();
-  ASSERT_EQ(1u, saved.size());
-  EXPECT_EQ("-001.pdf", saved[0].substr(saved[0].size() - 8));
-  EXPECT_EQ(before, install_.Temporaries());
-  const std::string pdf = install_.SaveHost(saved[0]);
-  EXPECT_EQ(0, QpdfCheck(pdf));
-  ASSERT_EQ(3, PdfPages(pdf));
-  for (int sheet = 1; sheet <= 3; ++sheet)
-    EXPECT_LT(PdfPageDifference(pdf, sheet - 1, Expected(Chart::Color, sheet, 75, 2, kA6Width, kA6Height)), 6.0)
-        << sheet;
+  std::string name;
+  ExpectColourA6Pdf(install_, before, &name);
   // One file: it is opened, and its folder.
-  EXPECT_EQ((std::vector<std::string>{"\"C:\\Scans\\\"", "\"C:\\Scans\\" + saved[0] + "\""}), Opened(2));
+  EXPECT_EQ((std::vector<std::string>{"\"C:\\Scans\\\"", "\"C:\\Scans\\" + name + "\""}), Opened(2));
 }
 
 TEST_F(ScanhubEndToEndTest, DriverErrorShowsTheMessageDialog) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "paths.h"
+#include "scanhub_profile.h"
 #include "settings_dlg.h"
 #include "simscan/simscan.h"
 #include "sti.h"
@@ -40,12 +41,7 @@ bool Install(const fs::path &stage) {
     }
     chmod((folder / name).c_str(), 0755);
   }
-  const WCHAR ini[] = u"C:\\Windows\\TQ4K90.ini";
-  WritePrivateProfileStringW(u"TWAIN", u"File Prefix", u"TQ4K90", ini);
-  WritePrivateProfileStringW(u"TWAIN", u"Registry", u"SOFTWARE\\TQ4K90 Scanner", ini);
-  WritePrivateProfileStringW(u"TWAIN", u"Setting Folder", u"\\TQ4K90\\", ini);
-  WritePrivateProfileStringW(u"TWAIN", u"Setting Path", u"\\TQ4K90\\Scan\\", ini);
-  WritePrivateProfileStringW(u"English", u"Push UI Title", u"Push Scan", ini);
+  scanhubtest::WriteScanhubProfile(u"Push Scan");
   CreateDirectoryW(u"C:\\Scans", nullptr);
   SetScanhubModulePath(kManager);
   ScanhubSettings settings{};

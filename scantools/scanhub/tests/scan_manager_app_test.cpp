@@ -137,17 +137,8 @@ TEST_F(PushJobTest, MultiPagePdfLeavesOnePdfAndNoTemporaries) {
   install_.Scanner("feeder.sheets = 3\nfeeder.front = chart:color\n");
   const std::vector<std::string> before = install_.Temporaries();
   ASSERT_TRUE(Run(Command(0, 2, 10, SAVE_TYPE_PDF, 1, 1)));
-  std::vector<std::string> saved = install_.Saved();
-  ASSERT_EQ(1u, saved.size());
-  EXPECT_EQ("-001.pdf", saved[0].substr(saved[0].size() - 8));
-  EXPECT_EQ(before, install_.Temporaries());
-  const std::string pdf = install_.SaveHost(saved[0]);
-  EXPECT_EQ(0, QpdfCheck(pdf));
-  ASSERT_EQ(3, PdfPages(pdf));
-  for (int sheet = 1; sheet <= 3; ++sheet) {
-    SCOPED_TRACE(sheet);
-    EXPECT_LT(PdfPageDifference(pdf, sheet - 1, Expected(Chart::Color, sheet, 75, 2, kA6Width, kA6Height)), 6.0);
-  }
+  std::string name;
+  ExpectColourA6Pdf(install_, before, &name);
   EXPECT_TRUE(messages_.Texts().empty());
 }
 

@@ -31,6 +31,7 @@
 #include <jpeglib.h>
 
 #include "paths.h"
+#include "scanhub_profile.h"
 #include "settings_dlg.h"
 #include "simscan/simscan.h"
 #include "wintest/test_root.h"
@@ -67,12 +68,7 @@ class Installation {
                     fs::copy_options::overwrite_existing);
       chmod((folder / name).c_str(), 0755);
     }
-    const WCHAR ini[] = u"C:\\Windows\\TQ4K90.ini";
-    WritePrivateProfileStringW(u"TWAIN", u"File Prefix", u"TQ4K90", ini);
-    WritePrivateProfileStringW(u"TWAIN", u"Registry", u"SOFTWARE\\TQ4K90 Scanner", ini);
-    WritePrivateProfileStringW(u"TWAIN", u"Setting Folder", u"\\TQ4K90\\", ini);
-    WritePrivateProfileStringW(u"TWAIN", u"Setting Path", u"\\TQ4K90\\Scan\\", ini);
-    WritePrivateProfileStringW(u"English", u"Push UI Title", kProgressTitle, ini);
+    WriteScanhubProfile(kProgressTitle);
     SetScanhubModulePath(kManager);
     fs::create_directories(root.HostPath("Scans"));
     Settings(0, 0, kSaveFolder);
@@ -310,6 +306,24 @@ inline double PdfPageDifference(const std::string &path, int index, const Raster
   Raster got;
   if (!RenderPdfPage(path, index, dpi, &got)) return 1000;
   return MeanDifferenceOverlap(want, got);
+}
+
+// The save folder holds one PDF, the three 75-dpi colour A6 sheets of a feeder job, which passes
+// qpdf's check; the temporary folder is as it was. Its name goes to |name|.
+inline void ExpectColourA6Pdf(const Installation &install, const std::vector<std::string> &temporariesBefore,
+                              std::string *name) {
+  std::vector<std::string> saved = install.Saved();
+  ASSERT_EQ(1u, saved.size());
+  *name = saved[0];
+  EXPECT_EQ("-001.pdf", saved[0].substr(saved[0].size() - 8));
+  EXPECT_EQ(temporariesBefore, install.Temporaries());
+  const std::string pdf = install.SaveHost(saved[0]);
+  EXPECT_EQ(0, QpdfCheck(pdf));
+  ASSERT_EQ(3, PdfPages(pdf));
+  for (int sheet = 1; sheet <= 3; ++sheet) {
+    SCOPED_TRACE(sheet);
+    EXPECT_LT(PdfPageDifference(pdf, sheet - 1, Expected(simscan::Chart::Color, sheet, 75, 2, kA6Width, kA6Height)), 6.0);
+  }
 }
 
 // Answers every message dialog (title kMessageTitle) with OK while it lives, from its own thread,
