@@ -89,6 +89,10 @@ BOOL ApplySettings(HWND page, UIContext *context);
 bool GetHelpFilePath(WCHAR (&path)[MAX_PATH]);
 // Opens |topic| of the help file through HTML Help.
 BOOL ShowHelpTopic(HWND window, DWORD topic);
+// The open-file dialog starting in the folder |path| names, with |filter| (pairs of description
+// and patterns). When the user chooses a file, its path replaces |path|; a path longer than 255
+// characters is refused (FALSE, |path| unchanged) rather than cut into another file's name.
+BOOL ShowOpenFileDialog(HWND owner, WCHAR (&path)[MAX_PATH], LPCWSTR filter);
 // String |id| of |module| into |buffer|; "id:%d missing!" when the module or the string is missing
 // and the buffer takes it. Returns the length written.
 int LoadLangString(HMODULE module, UINT id, WCHAR *buffer, int cch);
