@@ -16,6 +16,7 @@
 #include "pages.h"
 #include "prsht.h"
 #include "ui_context.h"
+#include "winbase_actctx.h"
 #include "winddiui.h"
 #include "wintest/common_dialogs.h"
 #include "wintest/shell_requests.h"
@@ -346,6 +347,29 @@ TEST_F(DriverContext, HelpFileOfTheLanguage) {
     EXPECT_EQ(GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES, c.installed);
   }
   DestroyWindow(page);
+}
+
+// The sheets' activation context comes from the manifest of the shared language module, which is
+// loaded plainly before it; both go at detach and are made again on the next need.
+TEST_F(DriverContext, LanguageActivationContext) {
+  SetDriverName(u"Test Laser Driver");
+  HANDLE ctx = LanguageActCtx();
+  EXPECT_NE(ctx, INVALID_HANDLE_VALUE);
+  HMODULE shared = SharedLanguageModule();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(LanguageActCtx(), ctx);
+  ULONG_PTR cookie = 0;
+  ASSERT_TRUE(ActivateActCtx(ctx, &cookie));
+  EXPECT_TRUE(DeactivateActCtx(0, cookie));
+  ReleaseSharedLanguage();
+  // Without its language module there is nothing to make it from.
+  SetLanguage(u"Japanese");
+  EXPECT_EQ(LanguageActCtx(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(SharedLanguageModule(), nullptr);
+  SetLanguage(u"English");
+  EXPECT_NE(LanguageActCtx(), INVALID_HANDLE_VALUE);
+  EXPECT_NE(SharedLanguageModule(), nullptr);
+  ReleaseSharedLanguage();
 }
 
 // The open-file dialog of the pages: it starts in the given folder with the given filter, and
