@@ -198,9 +198,7 @@ BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) {
   if (InitDefaultDevmode(dm.get(), name) && MergeDevmode(dm.get(), info->pDevMode)) return TRUE;
   // The reason is told in the language chosen for the printer's driver, also in a process that
   // opened no sheet of it yet.
-  if (auto info2 = Registry_GetHL(info->hPrinter, 2)) {
-    if (LPCWSTR driver = reinterpret_cast<const PRINTER_INFO_2W *>(info2.get())->pDriverName) SetDriverName(driver);
-  }
+  UseLanguageOfPrinter(info->hPrinter);
   HMODULE language = LoadLanguageModule();
   DWORD needed = 0;
   FormatResString(language, info->pszErrorStr, info->cchErrorStr, &needed, TEXT("%!"), kStringCannotPrint);

@@ -61,6 +61,13 @@ std::unique_ptr<BYTE[]> Registry_GetHL(HANDLE printer, DWORD level) {
   return buffer;
 }
 
+void UseLanguageOfPrinter(HANDLE printer) {
+  if (!printer) return;
+  if (auto info2 = Registry_GetHL(printer, 2)) {
+    if (LPCWSTR driver = reinterpret_cast<const PRINTER_INFO_2W *>(info2.get())->pDriverName) SetDriverName(driver);
+  }
+}
+
 void InitUIContextDefaults(UIContext *context) {
   memcpy(context->keys, SettingKeys(), sizeof context->keys);
   context->activePage = kNoPage;

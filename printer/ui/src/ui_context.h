@@ -98,6 +98,8 @@ BOOL ShowOpenFileDialog(HWND owner, WCHAR (&path)[MAX_PATH], LPCWSTR filter);
 int LoadLangString(HMODULE module, UINT id, WCHAR *buffer, int cch);
 // The calling process's image file name equals |fileName|, case ignored.
 bool IsCallerProcess(LPCWSTR fileName);
+// The language of |printer|'s driver becomes the process's, also where no session chose it yet.
+void UseLanguageOfPrinter(HANDLE printer);
 // GetPrinterW at |level| into a new buffer; null (and a trace) when it cannot be read.
 std::unique_ptr<BYTE[]> Registry_GetHL(HANDLE printer, DWORD level);
 // 0 before Windows 6, 1 for 6.0, 2 for 6.1 and every later version.
