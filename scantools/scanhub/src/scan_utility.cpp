@@ -189,6 +189,11 @@ int CScanUtility::ScanPages(ScanJobParam *job, BYTE *buffer, size_t bufferSize) 
     BYTE header[54 + 1024];
     size_t headerBytes = MakeBmpHeader(header, m_scanner.PixelsPerLine(), m_scanner.PageLines(),
                                        m_scanner.BitsPerPixel(), m_scanner.XResolution());
+    // The page's memory at once, so the stream does not grow (and copy) chunk by chunk; the rows
+    // follow the header where the last chunk ended.
+    ULARGE_INTEGER pageSize;
+    pageSize.QuadPart = headerBytes + static_cast<uint64_t>(m_scanner.RowBytes()) * m_scanner.PageLines();
+    stream->SetSize(pageSize);
     stream->Write(header, static_cast<ULONG>(headerBytes), nullptr);
 
     int total = 0;
@@ -200,10 +205,11 @@ int CScanUtility::ScanPages(ScanJobParam *job, BYTE *buffer, size_t bufferSize) 
         result = kCancelled;
         break;
       }
-      LARGE_INTEGER zero{};
+      LARGE_INTEGER at;
+      at.QuadPart = static_cast<LONGLONG>(headerBytes) + total;
       ULONG written = 0;
       // A chunk the page stream cannot take (out of memory) ends the job: the page would lack it.
-      if (FAILED(stream->Seek(zero, STREAM_SEEK_END, nullptr)) ||
+      if (FAILED(stream->Seek(at, STREAM_SEEK_SET, nullptr)) ||
           FAILED(stream->Write(buffer, static_cast<ULONG>(length), &written)) || written != static_cast<ULONG>(length)) {
         result = -1;
         break;

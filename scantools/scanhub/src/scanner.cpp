@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "paths.h"
+#include "rgb_rows.h"
 #include "winplat/guard.h"
 
 namespace {
@@ -209,11 +210,15 @@ int CScanner::DevMon_ReadScanData(BYTE *buffer, int size, int *length, int *perc
   }
   void *device = m_hDevice;
   const int lineBytes = m_nDeviceLineBytes;
-  const int copy = lineBytes < m_nRowBytes ? lineBytes : m_nRowBytes;
+  // A gray or black-and-white line that fits its row is read straight into it; a colour line is
+  // turned into the row from the line buffer, and a longer line is cut at the row's end.
+  const bool direct = lineBytes <= m_nRowBytes && m_nBitsPerPixel != 24;
+  const size_t used = (static_cast<size_t>(m_nPixelsPerLine) * m_nBitsPerPixel + 7) / 8;  // image bytes of a row
   for (int r = 0; r < rows; ++r) {
     BYTE *row = buffer + static_cast<size_t>(r) * m_nRowBytes;
+    BYTE *line = direct ? row : m_line.data();
     int got = 0;
-    int result = Guarded([&] { return m_pReadScanData(device, m_line.data(), lineBytes, &got); });
+    int result = Guarded([&] { return m_pReadScanData(device, line, lineBytes, &got); });
     // A line the driver delivers short is a failed read: no page is made up of stale bytes.
     if (result == 0 && got != lineBytes) result = -1;
     if (result != 0) {
@@ -221,20 +226,14 @@ int CScanner::DevMon_ReadScanData(BYTE *buffer, int size, int *length, int *perc
       ClearGeometry();
       return result;
     }
-    std::memcpy(row, m_line.data(), static_cast<size_t>(copy));
-    if (copy < m_nRowBytes) std::memset(row + copy, 0, static_cast<size_t>(m_nRowBytes - copy));
+    // The driver delivers red, green, blue; the bitmap holds blue, green, red.
+    if (m_nBitsPerPixel == 24)
+      SwapRedBlue(row, line, used);
+    else if (!direct)
+      std::memcpy(row, line, used);
+    std::memset(row + used, 0, static_cast<size_t>(m_nRowBytes) - used);  // the padding
   }
   m_nLinesRead += rows;
-  if (m_nBitsPerPixel == 24) {
-    for (int r = 0; r < rows; ++r) {
-      BYTE *p = buffer + static_cast<size_t>(r) * m_nRowBytes;
-      for (int i = 0; i < m_nPixelsPerLine; ++i, p += 3) {
-        BYTE red = p[0];
-        p[0] = p[2];
-        p[2] = red;
-      }
-    }
-  }
   *length = rows * m_nRowBytes;
   *percent = static_cast<int>(static_cast<int64_t>(m_nLinesRead) * 100 / m_nPageLines);
   return 0;

@@ -24,25 +24,34 @@ CTransferCallbackEx::~CTransferCallbackEx() {
   ReleaseProgressDlg();
 }
 
-void CTransferCallbackEx::ReleasePageStream() {
+HGLOBAL CTransferCallbackEx::DetachPageMemory() {
   if (m_pStream) {
-    // The memory may have moved while the stream grew: free the block it holds now.
+    // The memory may have moved while the stream grew: take the block it holds now.
     HGLOBAL memory = nullptr;
     if (SUCCEEDED(GetHGlobalFromStream(m_pStream, &memory)) && memory) m_hGlobal = memory;
     m_pStream->Release();
     m_pStream = nullptr;
   }
-  if (m_hGlobal) {
-    GlobalFree(m_hGlobal);
-    m_hGlobal = nullptr;
-  }
+  HGLOBAL memory = m_hGlobal;
+  m_hGlobal = nullptr;
+  return memory;
+}
+
+void CTransferCallbackEx::ReleasePageStream() {
+  if (HGLOBAL memory = DetachPageMemory()) GlobalFree(memory);
 }
 
 int CTransferCallbackEx::CreatePageStream(void *, IStream **stream) {
   if (stream) *stream = nullptr;
-  ReleasePageStream();
-  if (!stream) return -40;
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 0);
+  // The previous page's memory carries the next page: the pages of a job have one size, so no
+  // page is allocated (and faulted in) afresh. The stream starts at the previous page's size;
+  // the scan thread sets each page's size before it writes the page.
+  HGLOBAL memory = DetachPageMemory();
+  if (!stream) {
+    if (memory) GlobalFree(memory);
+    return -40;
+  }
+  if (!memory) memory = GlobalAlloc(GMEM_MOVEABLE, 0);
   if (!memory) return -40;
   IStream *created = nullptr;
   if (FAILED(CreateStreamOnHGlobal(memory, FALSE, &created)) || !created) {
@@ -50,11 +59,7 @@ int CTransferCallbackEx::CreatePageStream(void *, IStream **stream) {
     return -40;
   }
   m_pStream = created;
-  if (FAILED(GetHGlobalFromStream(created, &m_hGlobal)) || !m_hGlobal) {
-    m_hGlobal = memory;
-    ReleasePageStream();
-    return -40;
-  }
+  m_hGlobal = memory;
   created->AddRef();
   *stream = created;
   CreateProgressDlg();

@@ -16,9 +16,9 @@ class CTransferCallbackEx : public CTransferCallback {
   // Releases the last page stream (and frees its memory) and a remaining progress dialog.
   virtual ~CTransferCallbackEx();
 
-  // Releases the previous page stream and its memory, hands out a new stream over new global
-  // memory (one reference for the caller) and makes the progress dialog when there is none.
-  // 0, or -40 with no current stream.
+  // Releases the previous page stream, hands out a new stream over global memory (one reference
+  // for the caller; the previous page's memory is used again, so the stream starts at that page's
+  // size) and makes the progress dialog when there is none. 0, or -40 with no current stream.
   int CreatePageStream(void *reserved, IStream **stream) override;
   // The base handler by message type; 202 when the progress dialog's Cancel was pressed, else
   // the message's status.
@@ -48,6 +48,8 @@ class CTransferCallbackEx : public CTransferCallback {
   // Runs the error dialog modally with the string's text.
   virtual void RunErrorDialog(UINT stringId);
   void ReleasePageStream();
+  // Releases the page stream and hands over its memory.
+  HGLOBAL DetachPageMemory();
 
   IStream *m_pStream = nullptr;      // the current page stream
   HGLOBAL m_hGlobal = nullptr;       // its memory, which the stream does not free

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -473,4 +474,14 @@ TEST_F(PageWritersTest, JpegPagesJoinIntoOnePdfOrStayInTheFolderWhenThatFails) {
   EXPECT_EQ(-1, CreatePdfFromJpg(&pages, TEXT("C:\\NoFolder\\job.pdf"), 150, nullptr));
   EXPECT_EQ(temporaries, pages);
   EXPECT_TRUE(Exists(pages[0]));
+}
+
+TEST(PageWritersDiskTest, ATiffThatDoesNotFitTheDiskFailsAndLeavesNoFile) {
+  // The writes are gathered: the one that finds the disk full still fails the page.
+  wintest::TestRoot root(std::map<std::string, std::string>{{"DiskFreeBytes", "3000"}});
+  CreateDirectoryW(TEXT("C:\\Scans"), nullptr);
+  IStream *s = PageStream(640, 480, 24, 300);
+  EXPECT_EQ(-1, SaveStreamAsTiff(s, TEXT("C:\\Scans\\full.tif")));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(TEXT("C:\\Scans\\full.tif")));
+  s->Release();
 }

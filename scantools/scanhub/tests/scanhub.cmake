@@ -1,8 +1,9 @@
 # A driver without one of the exports the push job binds.
 win_module(scanhub_partial_lld NAME PartialLld.dll SOURCES ${CMAKE_CURRENT_LIST_DIR}/fixtures/partial_lld.cpp)
-# The registration library stand-in the start-mode tests load; the manager, its language
-# libraries and the simulated driver the dialog and job tests load and install.
-set(WIN_TEST_DEPENDS TQ4K90Btnlink TQ4K90lld TQ4K90qvrcenus TQ4K90qvrcde TQ4K90Scanhub scanhub_partial_lld)
+# The registration library stand-in the start-mode tests load, the simulated driver, the language
+# libraries the dialog and job tests show, a driver lacking an export, and the manager the job
+# tests install.
+set(WIN_TEST_DEPENDS TQ4K90Btnlink TQ4K90lld TQ4K90qvrcenus TQ4K90qvrcde scanhub_partial_lld TQ4K90Scanhub)
 
 # A manager showing its settings dialog, for the second-start search.
 win_program(scanhub_settings_program NAME ScanhubSettings.exe
