@@ -139,6 +139,28 @@ std::vector<wstring> PathFolders() {
   return folders;
 }
 
+// The platform's own library of a system DLL's bare name ("sti.dll" -> "libsti.so" beside
+// libkernel32.so): what System32 holds on Windows, loadable by name whether or not the program
+// was linked with it.
+bool FindPlatformLibrary(const wstring &name, Found *out) {
+  if (name.size() <= 4 || !EqualNoCase(wstring_view(name).substr(name.size() - 4), u".dll")) return false;
+  std::string base;
+  for (size_t i = 0; i + 4 < name.size(); ++i) {
+    WCHAR c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<WCHAR>(c - 'A' + 'a');
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    base += static_cast<char>(c);
+  }
+  host::LoadedObject self;
+  if (!host::ObjectAt(reinterpret_cast<const void *>(&LoadLibraryExW), &self) || self.path.empty()) return false;
+  const std::string folder = self.path.substr(0, self.path.find_last_of('/') + 1);
+  const std::string path = folder + "lib" + base + ".so";
+  if (host::ProbeElf(path) != host::ElfKind::kSharedObject) return false;
+  out->host = path;
+  out->windowsPath = kSystemDir + u"\\" + name;
+  return true;
+}
+
 DWORD Search(const wstring &name, DWORD flags, Found *out) {
   if (HasPathSeparator(name)) {
     MappedPath mapped;
@@ -166,6 +188,9 @@ DWORD Search(const wstring &name, DWORD flags, Found *out) {
   }
   for (const wstring &folder : folders)
     if (FindInFolder(folder, name, out)) return ERROR_SUCCESS;
+  if ((!(flags & kSearchFlags) || (flags & (LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))) &&
+      FindPlatformLibrary(name, out))
+    return ERROR_SUCCESS;
   return ERROR_MOD_NOT_FOUND;
 }
 

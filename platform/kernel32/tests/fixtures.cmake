@@ -18,4 +18,5 @@ add_executable(fixture_foreign_host ${fixtures}/foreign_host.cpp)
 target_link_libraries(fixture_foreign_host PRIVATE dl)
 win_warnings(fixture_foreign_host)
 
-set(WIN_TEST_DEPENDS fixture_fault fixture_refuse fixture_probe fixture_loader fixture_needs fixture_foreign_host)
+set(WIN_TEST_DEPENDS fixture_fault fixture_refuse fixture_probe fixture_loader fixture_needs fixture_foreign_host
+    sti)  # a platform library the tests do not link

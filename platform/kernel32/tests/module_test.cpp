@@ -195,6 +195,23 @@ TEST_F(ModuleTest, RootSettingMapsANameToAHostLibrary) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+TEST_F(ModuleTest, SystemLibrariesOfThePlatformLoadByName) {
+  // This program is not linked with the still-image library; it is there as System32 would hold it.
+  HMODULE module = LoadLibraryW(u"STI.DLL");
+  ASSERT_NE(nullptr, module);
+  EXPECT_EQ(u"C:\\Windows\\System32\\STI.DLL", ModuleName(module));
+  EXPECT_NE(nullptr, GetProcAddress(module, "StiCreateInstance"));
+  EXPECT_EQ(module, LoadLibraryW(u"sti"));
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_TRUE(FreeLibrary(module));
+  // Only plain names are looked up; one of no platform library is not found.
+  for (LPCWSTR name : {u"nosuchlib.dll", u"st-i.dll", u"sti.exe"}) {
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(nullptr, LoadLibraryW(name)) << winplat::ToUtf8(name);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_MOD_NOT_FOUND), GetLastError());
+  }
+}
+
 TEST_F(ModuleTest, LoadFailures) {
   Install("refuse.dll", "Windows/System32/refuse.dll");
   Install("needs.dll", "Windows/System32/needs.dll");

@@ -108,8 +108,15 @@ int main(int argc, char **argv) {
   CloseHandle(started[0]);
   fs::path saved = fs::path(winplat::MachineRootDir()) / "drive_c/Scans";
   std::error_code ec;
-  for (const auto &entry : fs::directory_iterator(saved, ec))
+  int files = 0;
+  for (const auto &entry : fs::directory_iterator(saved, ec)) {
     std::printf("saved C:\\Scans\\%s (%ju bytes) = %s\n", entry.path().filename().c_str(),
                 static_cast<uintmax_t>(entry.file_size()), entry.path().c_str());
-  return code == 0 ? 0 : 1;
+    ++files;
+  }
+  if (code != 0 || files == 0) {
+    std::fprintf(stderr, "pushscandemo: the job left no file\n");
+    return 1;
+  }
+  return 0;
 }
