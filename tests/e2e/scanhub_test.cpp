@@ -199,6 +199,9 @@ TEST_F(ScanhubEndToEndTest, SecondSettingsStartBringsTheFirstForward) {
       },
       reinterpret_cast<LPARAM>(&dialogs));
   EXPECT_EQ(1, dialogs);
+  // Jobs do not wait for the settings dialog.
+  ASSERT_TRUE(RunMonitorJob(Command(0, 1, 6, 0, 0, 0)));
+  EXPECT_EQ(1u, install_.Saved().size());
 
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
   EXPECT_TRUE(Ended(first, 30));
