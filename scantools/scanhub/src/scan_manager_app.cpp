@@ -156,10 +156,11 @@ void CScanManagerApp::HandleStiLaunch() {
 }
 
 void CScanManagerApp::HandlePushParam(const ScanhubStart &start) {
-  char line[8 * 4 + 2] = {};
+  char line[CMD_LINE_C * 3 + 2] = {};
+  size_t used = 0;
   for (size_t i = 0; i < start.commandLength && i < CMD_LINE_C; ++i)
-    std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "%x ", start.command[i]);
-  std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
+    used += std::snprintf(line + used, sizeof line - used, "%x ", start.command[i]);
+  line[used] = '\n';
   OutputDebugStringA(line);
   m_scanUtility.Load();
   WCHAR devicePath[MAX_PATH];
