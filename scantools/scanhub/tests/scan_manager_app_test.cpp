@@ -291,3 +291,34 @@ TEST_F(PushJobTest, OutputNamesAreTakenByCreatingTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PushJobStartTest, RestartRegistrationFollowsTheWindowsVersion) {
+  struct Case {
+    const char *major, *minor, *build;
+    bool registered;
+  } cases[] = {{"10", "0", "19045", true}, {"6", "0", "6000", true}, {"6", "0", "5999", false},
+               {"6", "1", "7601", false}, {"5", "1", "2600", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.major) + "." + c.minor + "." + c.build);
+    wintest::TestRoot root({{"OSMajor", c.major}, {"OSMinor", c.minor}, {"OSBuild", c.build}});
+    scanhubtest::Installation install(root);
+    UnregisterApplicationRestart();
+    CScanManagerApp app;
+    ASSERT_TRUE(app.LoadResourceLibrary());
+    app.StartServices();
+    WCHAR line[32] = {};
+    DWORD size = 32, flags = 0;
+    HRESULT hr = GetApplicationRestartSettings(GetCurrentProcess(), line, &size, &flags);
+    if (c.registered) {
+      EXPECT_EQ(S_OK, hr);
+      EXPECT_EQ(std::u16string(u"/RESTART"), line);
+    } else {
+      EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_NOT_FOUND), hr);
+    }
+    app.ExitInstance();
+  }
+}
+
+}  // namespace
