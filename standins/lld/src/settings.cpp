@@ -63,6 +63,7 @@ std::shared_ptr<Settings> FromText(const std::string &text) {
   s->transferMs = static_cast<int>(std::max(0LL, c.GetInt("timing.transfer_ms", 0)));
   s->turnMs = static_cast<int>(std::max(0LL, c.GetInt("timing.turn_ms", 50)));
   s->log = c.GetInt("log", 1) != 0;
+  s->keepRows = c.GetInt("cache.rows", 1) != 0;
   s->busy = c.GetInt("fault.busy", 0) != 0;
   s->coverOpen = c.GetInt("fault.coveropen", 0) != 0;
   s->feederEmpty = c.GetInt("fault.feederempty", 0) != 0;
