@@ -287,6 +287,58 @@ BENCHMARK(BM_FreshMemoryFloor)
     ->Args({600, 2})
     ->Unit(benchmark::kMillisecond);
 
+// The same floor with the store filled by WriteFile, window by window, instead of through mapped
+// views (read back through views as before): what a store filled by file writes would cost.
+void BM_FreshMemoryFloorWritten(benchmark::State &state) {
+  ScanMachine machine;
+  int dpi = static_cast<int>(state.range(0)), mode = static_cast<int>(state.range(1));
+  size_t size = static_cast<size_t>(kA4Width * dpi / 1200) * (kA4Height * dpi / 1200) * (mode == 2 ? 3 : 1);
+  std::vector<BYTE> source(size, 0x80), sink(262144);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    WCHAR name[MAX_PATH];
+    if (Data_MapFile::MakeTempFileName(name) != 0) {
+      state.SkipWithError("no temporary file");
+      break;
+    }
+    HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE mapping = file == INVALID_HANDLE_VALUE
+                         ? nullptr
+                         : CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(size), nullptr);
+    if (!mapping) {
+      state.SkipWithError("no store");
+      break;
+    }
+    for (size_t at = 0; at < size; at += 262144) {
+      DWORD n = static_cast<DWORD>(std::min<size_t>(262144, size - at)), written = 0;
+      WriteFile(file, source.data() + at, n, &written, nullptr);
+    }
+    for (size_t at = 0; at < size; at += 262144) {
+      DWORD n = static_cast<DWORD>(std::min<size_t>(262144, size - at));
+      DWORD base = static_cast<DWORD>(at / 65536 * 65536);
+      auto *view = static_cast<BYTE *>(MapViewOfFile(mapping, FILE_MAP_READ, 0, base, at + n - base));
+      memcpy(sink.data(), view + (at - base), n);
+      UnmapViewOfFile(view);
+    }
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    memcpy(GlobalLock(h), source.data(), size);
+    GlobalUnlock(h);
+    GlobalFree(h);
+    CloseHandle(mapping);
+    CloseHandle(file);
+    DeleteFileW(name);
+    bytes += static_cast<int64_t>(size);
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_FreshMemoryFloorWritten)
+    ->ArgNames({"dpi", "mode"})
+    ->Args({300, 1})
+    ->Args({300, 2})
+    ->Args({600, 1})
+    ->Args({600, 2})
+    ->Unit(benchmark::kMillisecond);
+
 // The same page's bytes copied once from one buffer into another.
 void BM_MemcpyPage(benchmark::State &state) {
   int dpi = static_cast<int>(state.range(0));
