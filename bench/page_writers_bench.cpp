@@ -1,17 +1,13 @@
 // Scanhub's page writers on A4 pages (300 dpi gray, 600 dpi colour) beside libtiff's and
 // libjpeg's own encoding of the same rows.
 #include <benchmark/benchmark.h>
-#include <tiffio.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "windef.h"
-#define XMD_H  // INT32 comes from windef.h
-#include <jpeglib.h>
-
 #include "gdiplus.h"
+#include "own_encoding.h"
 #include "page_writers.h"
 #include "wintest/test_root.h"
 
@@ -71,22 +67,11 @@ void BM_LibtiffOwn(benchmark::State &state) {
   std::string path = env.root.HostPath("own.tif");
   int samples = page.bits == 24 ? 3 : 1;
   std::vector<BYTE> row(page.stride);
-  for (auto _ : state) {
-    TIFF *tif = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page.w);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.h);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, page.bits / samples);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    for (int y = 0; y < page.h; ++y) {
+  for (auto _ : state)
+    ownenc::Tiff(path, page.w, page.h, samples, page.bits / samples, [&](int y) {
       std::copy_n(&page.stream[page.rowOffset + y * page.stride], page.stride, row.begin());
-      TIFFWriteScanline(tif, row.data(), y, 0);
-    }
-    TIFFClose(tif);
-  }
+      return static_cast<const void *>(row.data());
+    });
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -104,32 +89,12 @@ void BM_LibjpegOwn(benchmark::State &state) {
   Env env;
   Page page = MakePage(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   std::string path = env.root.HostPath("own.jpg");
-  std::vector<BYTE> rgb(static_cast<size_t>(page.w) * 3);
-  for (auto _ : state) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = page.w;
-    cinfo.image_height = page.h;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 75, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    for (int y = 0; y < page.h; ++y) {
+  for (auto _ : state)
+    ownenc::Jpeg(path, page.w, page.h, [&](int y, JSAMPLE *rgb) {
       const BYTE *src = &page.stream[page.rowOffset + y * page.stride];
       for (int x = 0; x < page.w; ++x)
         for (int k = 0; k < 3; ++k) rgb[3 * x + k] = page.bits == 24 ? src[3 * x + 2 - k] : src[x];
-      JSAMPROW r = rgb.data();
-      jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(f);
-  }
+    });
   state.SetItemsProcessed(state.iterations());
 }
 

@@ -121,12 +121,11 @@ bool QueryJobPrintable(const PrinterRecord &printer, const std::vector<BYTE> &de
 
 namespace {
 
-// The common property-sheet UI, which lives with the common controls; null when it is not there.
+// The common property-sheet UI, which lives with the common controls. The spooler brings it in
+// itself, as Windows' loads its sheets host: a driver module that needs no common controls of its
+// own still gets its sheets shown.
 using CommonSheetsFn = LONG(WINAPI *)(HWND, PFNPROPSHEETUI, LPARAM, LPDWORD);
-CommonSheetsFn CommonSheets() {
-  HMODULE host = GetModuleHandleW(u"comctl32.dll");
-  return host ? reinterpret_cast<CommonSheetsFn>(GetProcAddress(host, "CommonPropertySheetUIW")) : nullptr;
-}
+CommonSheetsFn CommonSheets() { return CommonPropertySheetUIW; }
 
 // A printer handle for a DEVMODE call: the caller's, or one opened by name for the call.
 class CallPrinter {

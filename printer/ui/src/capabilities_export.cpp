@@ -75,6 +75,8 @@ DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceName, WORD iDev
 
   std::unique_ptr<LanguageModule> language;
   if (pvOutput && (iDevCap == DC_BINNAMES || iDevCap == DC_PAPERNAMES || iDevCap == DC_MEDIAREADY)) {
+    // The names are in the language chosen for the printer's driver, sheet or no sheet.
+    UseLanguageOfPrinter(hPrinter);
     language = std::make_unique<LanguageModule>();
     if (!language->module) return 0;
   }

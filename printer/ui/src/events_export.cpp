@@ -196,6 +196,9 @@ BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) {
   memcpy(name, info->pDevMode->dmDeviceName, sizeof name);
   name[CCHDEVICENAME - 1] = 0;
   if (InitDefaultDevmode(dm.get(), name) && MergeDevmode(dm.get(), info->pDevMode)) return TRUE;
+  // The reason is told in the language chosen for the printer's driver, also in a process that
+  // opened no sheet of it yet.
+  UseLanguageOfPrinter(info->hPrinter);
   HMODULE language = LoadLanguageModule();
   DWORD needed = 0;
   FormatResString(language, info->pszErrorStr, info->cchErrorStr, &needed, TEXT("%!"), kStringCannotPrint);

@@ -51,13 +51,18 @@ std::unique_ptr<BYTE[]> GetPrinterDataItem(HANDLE printer, DWORD *size, int inde
                       sizeof stored, &needed) != ERROR_SUCCESS ||
       stored == 0)
     return nullptr;
-  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[stored]);
+  // The size value only says what was meant: the data value's real length bounds what is read,
+  // and a data value longer than its size value is not the item.
+  DWORD length = 0;
+  BYTE probe = 0;
+  LSTATUS status = GetPrinterDataW(printer, const_cast<LPWSTR>(names.data.c_str()), &type, &probe, 0, &length);
+  if ((status != ERROR_SUCCESS && status != ERROR_MORE_DATA) || length == 0 || length > stored) return nullptr;
+  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[length]());
   if (!buffer) return nullptr;
-  // The size value only says what was meant; the data value's real length bounds what is read.
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(names.data.c_str()), &type, buffer.get(), stored, &needed) !=
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(names.data.c_str()), &type, buffer.get(), length, &needed) !=
       ERROR_SUCCESS)
     return nullptr;
-  if (size) *size = std::min(stored, needed);
+  if (size) *size = std::min(length, needed);
   return buffer;
 }
 

@@ -7,8 +7,10 @@
 #include <new>
 #include <string>
 
+#include "commdlg.h"
 #include "htmlhelp.h"
 #include "language.h"
+#include "printer_data.h"
 #include "winddiui.h"
 #include "winspool.h"
 
@@ -34,6 +36,17 @@ void Trace(const char *format, unsigned a, unsigned b) {
 
 size_t Length(LPCWSTR s) { return std::char_traits<char16_t>::length(s); }
 
+// The default DEVMODE stored for this user at set-up is only looked at: the session starts from
+// the printer's default, and a stored value of any shape is left alone.
+void CheckStoredUserDevmode(HANDLE printer) {
+  DWORD size = 0;
+  std::unique_ptr<BYTE[]> stored = GetPrinterDataItem(printer, &size, kItemDefaultDevmode);
+  if (!stored) return;
+  DWORD signature = 0;
+  if (size == kDevmodeSize) memcpy(&signature, stored.get() + kPublicSize, sizeof signature);
+  if (signature != kPrivSignature) OutputDebugStringA("CreateUIContext: the user's stored DEVMODE is not the driver's\n");
+}
+
 }  // namespace
 
 std::unique_ptr<BYTE[]> Registry_GetHL(HANDLE printer, DWORD level) {
@@ -46,6 +59,13 @@ std::unique_ptr<BYTE[]> Registry_GetHL(HANDLE printer, DWORD level) {
     return nullptr;
   }
   return buffer;
+}
+
+void UseLanguageOfPrinter(HANDLE printer) {
+  if (!printer) return;
+  if (auto info2 = Registry_GetHL(printer, 2)) {
+    if (LPCWSTR driver = reinterpret_cast<const PRINTER_INFO_2W *>(info2.get())->pDriverName) SetDriverName(driver);
+  }
 }
 
 void InitUIContextDefaults(UIContext *context) {
@@ -90,6 +110,7 @@ UIContext *CreateUIContext(HANDLE printer, const DEVMODEW *callerIn) {
 
   if (auto info4 = Registry_GetHL(printer, 4))
     context->networkPrinter = (reinterpret_cast<PRINTER_INFO_4W *>(info4.get())->Attributes & PRINTER_ATTRIBUTE_NETWORK) != 0;
+  if (!context->networkPrinter) CheckStoredUserDevmode(printer);
   // The XPS filter pipeline hands the job's own DEVMODE: the printer's default is not merged under it.
   if (pi2->pDevMode && !IsCallerProcess(TEXT("printfilterpipelinesvc.exe"))) MergeDevmode(&context->devmode, pi2->pDevMode);
   if (callerIn) MergeDevmode(&context->devmode, callerIn);
@@ -260,6 +281,29 @@ BOOL ShowHelpTopic(HWND window, DWORD topic) {
   WCHAR path[MAX_PATH];
   if (GetHelpFilePath(path)) HtmlHelpW(window, path, HH_HELP_CONTEXT, topic);
   return 1;
+}
+
+BOOL ShowOpenFileDialog(HWND owner, WCHAR (&path)[MAX_PATH], LPCWSTR filter) {
+  constexpr size_t kLongestPath = 255;
+  WCHAR folder[MAX_PATH];
+  lstrcpynW(folder, path, MAX_PATH);
+  WCHAR file[520] = {};
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = 520;
+  ofn.lpstrInitialDir = folder;
+  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOLONGNAMES;
+  BOOL chosen = GetOpenFileNameW(&ofn);
+  if (!chosen) return FALSE;
+  file[519] = 0;
+  const size_t length = Length(file);
+  if (length > kLongestPath) return FALSE;
+  memcpy(path, file, (length + 1) * sizeof(WCHAR));
+  return chosen;
 }
 
 int LoadLangString(HMODULE module, UINT id, WCHAR *buffer, int cch) {

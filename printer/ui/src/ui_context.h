@@ -89,11 +89,17 @@ BOOL ApplySettings(HWND page, UIContext *context);
 bool GetHelpFilePath(WCHAR (&path)[MAX_PATH]);
 // Opens |topic| of the help file through HTML Help.
 BOOL ShowHelpTopic(HWND window, DWORD topic);
+// The open-file dialog starting in the folder |path| names, with |filter| (pairs of description
+// and patterns). When the user chooses a file, its path replaces |path|; a path longer than 255
+// characters is refused (FALSE, |path| unchanged) rather than cut into another file's name.
+BOOL ShowOpenFileDialog(HWND owner, WCHAR (&path)[MAX_PATH], LPCWSTR filter);
 // String |id| of |module| into |buffer|; "id:%d missing!" when the module or the string is missing
 // and the buffer takes it. Returns the length written.
 int LoadLangString(HMODULE module, UINT id, WCHAR *buffer, int cch);
 // The calling process's image file name equals |fileName|, case ignored.
 bool IsCallerProcess(LPCWSTR fileName);
+// The language of |printer|'s driver becomes the process's, also where no session chose it yet.
+void UseLanguageOfPrinter(HANDLE printer);
 // GetPrinterW at |level| into a new buffer; null (and a trace) when it cannot be read.
 std::unique_ptr<BYTE[]> Registry_GetHL(HANDLE printer, DWORD level);
 // 0 before Windows 6, 1 for 6.0, 2 for 6.1 and every later version.

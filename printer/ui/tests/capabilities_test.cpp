@@ -58,24 +58,66 @@ TEST(DriverCapabilities, CustomPapers) {
   SetCustomPaperList(nullptr);
 }
 
+// Every language name the installer writes, compared exactly: its module, help file and flags.
 TEST(DriverLanguage, ByName) {
   static const struct {
     const char16_t *name;
-    const char16_t *dll;
+    const char16_t *code;  // of "TQ4K90<code>.dll" and "\3\TQ4K90<code>.chm"
     bool rtl, comma;
   } cases[] = {
-      {u"English", u"TQ4K90enus.dll", false, false}, {u"Arabic", u"TQ4K90ar.dll", true, false},
-      {u"Hebrew", u"TQ4K90he.dll", true, false},     {u"German", u"TQ4K90de.dll", false, true},
-      {u"german", u"TQ4K90enus.dll", false, false},  {u"Spanish", u"TQ4K90esmx.dll", false, false},
-      {u"Russian", u"TQ4K90ru.dll", false, true},    {u"Simplified_Chinese", u"TQ4K90zhcn.dll", false, false},
-      {u"", u"TQ4K90enus.dll", false, false},        {u"Klingon", u"TQ4K90enus.dll", false, false},
+      {u"Simplified_Chinese", u"zhcn", false, false}, {u"Traditional_Chinese", u"zhtw", false, false},
+      {u"English", u"enus", false, false},            {u"Russian", u"ru", false, true},
+      {u"Japanese", u"ja", false, false},             {u"Arabic", u"ar", true, false},
+      {u"French", u"fr", false, true},                {u"Italian", u"it", false, true},
+      {u"Spanish", u"esmx", false, false},            {u"Swedish", u"sv", false, true},
+      {u"Norwegian", u"no", false, true},             {u"Hebrew", u"he", true, false},
+      {u"German", u"de", false, true},                {u"Turkish", u"tr", false, true},
+      // Anything else is English: other cases, the scan side's Polish, nothing at all.
+      {u"german", u"enus", false, false},             {u"Polish", u"enus", false, false},
+      {u"English ", u"enus", false, false},           {u"", u"enus", false, false},
+      {nullptr, u"enus", false, false},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    SCOPED_TRACE(c.name ? std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)) : "null");
     const LanguageInfo &info = LanguageForName(c.name);
-    EXPECT_EQ(std::u16string(info.dllName), c.dll);
+    EXPECT_EQ(std::u16string(info.dllName), u"TQ4K90" + std::u16string(c.code) + u".dll");
+    EXPECT_EQ(std::u16string(info.helpFile), u"\\3\\TQ4K90" + std::u16string(c.code) + u".chm");
     EXPECT_EQ(info.rightToLeft, c.rtl);
     EXPECT_EQ(info.decimalComma, c.comma);
+  }
+}
+
+// Every system language the driver knows, and its neighbours it does not.
+TEST(DriverLanguage, LanguageOfEachLangId) {
+  static const struct {
+    const char16_t *name;
+    std::vector<LANGID> ids;
+  } cases[] = {
+      {u"Simplified_Chinese", {0x0804, 0x1004, 0x0C04, 0x1404}},
+      {u"Traditional_Chinese", {0x0404}},
+      {u"English", {0x0409, 0x0809, 0x0C09, 0x1009, 0x1409, 0x1809, 0x1C09, 0x2009, 0x2409, 0x2809, 0x2C09, 0x3009,
+                    0x3409, 0x4009, 0x4409, 0x4809}},
+      {u"Russian", {0x0419}},
+      {u"Japanese", {0x0411}},
+      {u"Arabic", {0x0401, 0x0801, 0x0C01, 0x1001, 0x1401, 0x1801, 0x1C01, 0x2001, 0x2401, 0x2801, 0x2C01, 0x3001,
+                   0x3401, 0x3801, 0x3C01, 0x4001}},
+      {u"French", {0x040C, 0x080C, 0x0C0C, 0x100C, 0x140C, 0x180C}},
+      {u"Italian", {0x0410, 0x0810}},
+      {u"Spanish", {0x080A, 0x0C0A, 0x100A, 0x140A, 0x180A, 0x1C0A, 0x200A, 0x240A, 0x280A, 0x2C0A, 0x300A, 0x340A,
+                    0x380A, 0x3C0A, 0x400A, 0x440A, 0x480A, 0x4C0A, 0x500A}},
+      {u"Norwegian", {0x0414, 0x0814}},
+      {u"Swedish", {0x041D, 0x081D}},
+      {u"Hebrew", {0x040D}},
+      {u"German", {0x0407, 0x0807, 0x0C07, 0x1007, 0x1407}},
+      {u"Turkish", {0x041F}},
+      // Traditional Spanish, Portuguese, Polish, Dutch, Korean, and no language at all.
+      {u"English", {0x040A, 0x0416, 0x0415, 0x0413, 0x0412, 0x0000, 0x4C09, 0x1807}},
+  };
+  for (const auto &c : cases) {
+    for (LANGID id : c.ids) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(std::u16string(LanguageNameForLangId(id)), c.name);
+    }
   }
 }
 

@@ -1,10 +1,11 @@
 // A fresh machine root with the driver installed for printer "Laser": the rendering module, the
-// user-interface module with its language and bitmap modules as driver files, and the stand-in
-// manual-duplex prompt.
+// user-interface module with its language and bitmap modules and help files as driver files, and
+// the stand-in manual-duplex prompt.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -37,6 +38,12 @@ class InstalledDriver : public ::testing::Test {
     }
     dependents += u"TQ4K90Artpak.dll";
     dependents += u'\0';
+    // The help files of the staged languages lie in the driver's folder as well.
+    for (const char *help : {"TQ4K90ar.chm", "TQ4K90de.chm"}) {
+      Stage(std::string("stage/driver/x64/") + help, help);
+      dependents += std::u16string(help, help + strlen(help)) + u'\0';
+    }
+    Stage("stage/driver/x64/TQ4K90enus.chm", "TQ4K90enus.chm");
     Stage("stage/driver/zvr7T30DR.dll", "zvr7T30DR.dll");
     Stage("modules/TQ4K90Flipwait.exe", "TQ4K90Flipwait.exe");
     DRIVER_INFO_3W info{};
@@ -46,6 +53,7 @@ class InstalledDriver : public ::testing::Test {
     info.pDriverPath = W(u"C:\\Install\\zvr7T30DR.dll");
     info.pDataFile = W(u"C:\\Install\\zvr7T30ui.dll");
     info.pConfigFile = W(u"C:\\Install\\zvr7T30ui.dll");
+    info.pHelpFile = W(u"C:\\Install\\TQ4K90enus.chm");
     info.pDefaultDataType = W(u"RAW");
     std::u16string paths;
     for (size_t at = 0; at < dependents.size() && dependents[at];) {

@@ -8,6 +8,7 @@
 
 #include "devmode.h"
 #include "driver_fixture.h"
+#include "language.h"
 #include "winddiui.h"
 #include "windows.h"
 #include "winspool.h"
@@ -96,4 +97,25 @@ TEST_F(DriverEvents, DeletedPrinterMarksItsUsbDevicesForReinstall) {
   EXPECT_EQ(0x20u, Flags(ours1));
   EXPECT_EQ(0x21u, Flags(ours2));
   EXPECT_EQ(0u, Flags(other));
+}
+
+// A process that opened no sheet of the printer yet: the reason a job cannot print, and the paper
+// names, come in the language chosen for the printer's driver.
+TEST_F(DriverEvents, ProcessWithoutSessionSpeaksThePrintersLanguage) {
+  ASSERT_NE(Export<FARPROC>("DevQueryPrintEx"), nullptr);
+  SetDriverModule(driver_);
+  SetLanguage(u"German");
+  DRVDEVMODE dm;
+  InitDefaultDevmode(&dm, u"Another Driver");
+  dm.dmPublic.dmSize = 156;
+  WCHAR text[96] = {};
+  DEVQUERYPRINT_INFO info{sizeof info, 1, printer_, &dm.dmPublic, text, 96, 0};
+  EXPECT_FALSE(DevQueryPrintEx(&info));
+  EXPECT_EQ(std::u16string(text), u"Die Dokumenteinstellungen passen nicht zu diesem Drucker.");
+
+  SetDriverName(u"Another Driver");
+  std::vector<WCHAR> names(64 * 28);
+  EXPECT_EQ(DrvDeviceCapabilities(printer_, W(u"Laser"), DC_PAPERNAMES, names.data(), nullptr), 28u);
+  EXPECT_EQ(std::u16string(names.data()), u"Letter 21,59 x 27,94 cm");
+  SetDriverModule(nullptr);
 }

@@ -245,3 +245,70 @@ TEST_F(SettingsFile, FailedWriteReportedAndFileKept) {
   EXPECT_EQ(Read(HostFile()), before);
   EXPECT_EQ(1, favorites.Load(u"Kept"));
 }
+
+// However the file is garbled, every accessor and the paper list answer without it, and reading
+// leaves it as it is. The set-up keeps a file it cannot read aside and starts a new one; one that
+// still reads as a settings file stays.
+TEST_F(SettingsFile, EveryStoreSurvivesAGarbledFile) {
+  CCusPaperSetting papers;
+  CUSTOMPAPER card{};
+  card.Width = 3000;
+  card.Length = 6000;
+  card.PaperId = 290;
+  memcpy(card.Name, u"Card", 10);
+  ASSERT_EQ(1, papers.Save(u"Card", &card));
+  const std::string good = Read(HostFile());
+  const size_t len = good.find("len:72");
+  ASSERT_NE(len, std::string::npos);
+  std::string longer = good;
+  longer.replace(len, 6, "len:999999");
+  std::string negative = good;
+  negative.replace(len, 6, "len:-72");
+  std::string manyChildren = good;
+  manyChildren.replace(manyChildren.find("childobjs:2"), 11, "childobjs:2000000000");
+
+  static const struct {
+    const char *name;
+    const std::string *bytes;
+    std::string literal;
+    bool readable;  // still a settings file
+  } cases[] = {
+      {"junk", nullptr, std::string("\x7f" "ELF\x02\x01\x01\0\0\0 no settings here", 28), false},
+      {"empty", nullptr, "", false},
+      {"payload beyond the file", &longer, "", false},
+      {"cut in the end tags", nullptr, good.substr(0, good.size() - 40), true},
+      {"negative payload length", &negative, "", true},
+      {"more children than the file holds", &manyChildren, "", true},
+  };
+  auto context = MakeContext();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = c.bytes ? *c.bytes : c.literal;
+    std::ofstream(HostFile(), std::ios::binary | std::ios::trunc) << bytes;
+    std::filesystem::remove(HostFile() + ".bak");
+    CUSTOMPAPER back{};
+    WCHAR names[4][64] = {};
+    const int listed = papers.Enum(names, 4);
+    EXPECT_LE(listed, 1);
+    papers.Load(u"Card", &back);
+    WATERMARKDATA mark{};
+    CWatermarkSetting marks;
+    EXPECT_EQ(0, marks.Load(u"Secret", &mark, sizeof mark));
+    CSaveSetting favorites(context.get());
+    EXPECT_EQ(0, favorites.Load(u"Draft"));
+    const DWORD count = DrvDeviceCapabilities(nullptr, const_cast<PWSTR>(u"Test"), DC_PAPERS, nullptr, nullptr);
+    EXPECT_TRUE(count == 28u || count == 29u) << count;
+    EXPECT_EQ(Read(HostFile()), bytes);
+
+    ASSERT_EQ(1, InitSettingsFile());
+    EXPECT_EQ(std::filesystem::exists(HostFile() + ".bak"), !c.readable);
+    if (!c.readable) {
+      EXPECT_EQ(Read(HostFile() + ".bak"), bytes);
+      EXPECT_EQ(0, papers.GetCount());
+    }
+    ASSERT_EQ(1, papers.Save(u"Card", &card));
+    EXPECT_EQ(1, papers.Load(u"Card", &back));
+    EXPECT_EQ(back.Width, 3000);
+    EXPECT_EQ(1, papers.GetCount());
+  }
+}

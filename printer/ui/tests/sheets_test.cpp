@@ -59,7 +59,7 @@ class DriverSheets : public drivertest::InstalledDriver {
 };
 std::function<void(HWND)> DriverSheets::s_script;
 
-// A language module with the basic and watermark templates only.
+// A language module with the basic and watermark templates only: no paper, layout or device page.
 class DriverTwoPages : public DriverSheets {
  protected:
   std::vector<std::string> LanguageModules() const override { return {"modules/TQ4K90enus.dll"}; }
@@ -147,9 +147,10 @@ TEST_F(DriverTwoPages, OnlyThePagesWithTemplates) {
   PROPSHEETUI_INFO deviceInfo{sizeof deviceInfo, PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, PROPSHEETUI_REASON_INIT,
                               reinterpret_cast<HANDLE>(0x5151), RecordPages, reinterpret_cast<LPARAM>(&device)};
   auto Device = Export<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets");
-  EXPECT_EQ(1, Device(&deviceInfo, deviceInfo.lParamInit));  // this module has the device template
-  deviceInfo.Reason = PROPSHEETUI_REASON_DESTROY;
-  Device(&deviceInfo, 0);
+  g_pages.clear();
+  EXPECT_EQ(-1, Device(&deviceInfo, deviceInfo.lParamInit));
+  EXPECT_TRUE(g_pages.empty());
+  EXPECT_EQ(0u, deviceInfo.UserData);
 }
 
 TEST_F(DriverSheets, DocumentPropertiesShowsTheSheet) {

@@ -72,6 +72,29 @@ TEST_F(DriverSpooler, PrinterDefaultFromDriver) {
   EXPECT_EQ(priv->ScaleRadio, 100);
 }
 
+// The driver's default for a printer, asked by name: the full DEVMODE, named after the driver,
+// that its own checks leave as it is.
+TEST_F(DriverSpooler, DriverDefaultByPrinterName) {
+  auto convert = Export<PFN_DrvConvertDevMode>("DrvConvertDevMode");
+  ASSERT_NE(convert, nullptr);
+  std::vector<BYTE> out(kDevmodeSize + 16, 0xCC);
+  auto *dm = reinterpret_cast<DRVDEVMODE *>(out.data());
+  LONG count = kDevmodeSize;
+  ASSERT_TRUE(convert(W(u"Laser"), nullptr, &dm->dmPublic, &count, CDM_DRIVER_DEFAULT)) << GetLastError();
+  EXPECT_EQ(count, LONG(kDevmodeSize));
+  EXPECT_EQ(out[kDevmodeSize], 0xCC);
+  EXPECT_EQ(std::u16string(dm->dmPublic.dmDeviceName), u"Test Laser Driver");
+  EXPECT_EQ(std::u16string(dm->dmPrivate.FavoriteName), u"Default");
+  PRIVDEVMODE checked = dm->dmPrivate;
+  ASSERT_EQ(ValidatePrivateDevmode(&checked), S_OK);
+  EXPECT_EQ(memcmp(&checked, &dm->dmPrivate, sizeof checked), 0);
+  // A printer that does not exist: a failure with its reason.
+  SetLastError(0xdeadbeef);
+  EXPECT_FALSE(convert(W(u"No Such Printer"), nullptr, &dm->dmPublic, &count, CDM_DRIVER_DEFAULT));
+  EXPECT_NE(GetLastError(), 0xdeadbeefu);
+  EXPECT_NE(GetLastError(), DWORD(ERROR_SUCCESS));
+}
+
 TEST_F(DriverSpooler, DeviceCapabilities) {
   static const struct {
     WORD index;
@@ -109,6 +132,11 @@ TEST_F(DriverSpooler, DeviceCapabilities) {
   EXPECT_EQ(static_cast<DWORD>(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_MINEXTENT, nullptr, &landscape.dmPublic)),
             static_cast<DWORD>(MAKELONG(1270, 762)));
 
+  WORD binIds[3] = {0, 0, 0xEEEE};
+  ASSERT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_BINS, reinterpret_cast<LPWSTR>(binIds), nullptr), 2);
+  EXPECT_EQ(binIds[0], DMBIN_AUTO);
+  EXPECT_EQ(binIds[1], DMBIN_MANUAL);
+  EXPECT_EQ(binIds[2], 0xEEEE);
   LONG res[5] = {0, 0, 0, 0, -7};
   ASSERT_EQ(DeviceCapabilitiesW(u"Laser", u"FILE:", DC_ENUMRESOLUTIONS, reinterpret_cast<LPWSTR>(res), nullptr), 2);
   EXPECT_EQ(res[0], 600);
@@ -133,6 +161,50 @@ TEST_F(DriverSpooler, DeviceCapabilities) {
   EXPECT_EQ(std::u16string(bins), u"Automatically Select");
   EXPECT_EQ(std::u16string(bins + 24), u"Manual Feed");
   EXPECT_EQ(bins[48], u'q');
+}
+
+// The processes the driver tells apart by their image: the print filter pipeline, whose DEVMODE is
+// the job's own, gets no printer default under the caller's; the publishing program is told the
+// printer prints in colour.
+TEST_F(DriverSpooler, HostProcessesTheDriverTellsApart) {
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(W(u"Laser"), &admin, &all));
+  DWORD needed = 0;
+  GetPrinterW(admin, 8, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(admin, 8, info.data(), needed, &needed));
+  reinterpret_cast<PRINTER_INFO_8W *>(info.data())->pDevMode->dmOrientation = DMORIENT_LANDSCAPE;
+  ASSERT_TRUE(SetPrinterW(admin, 8, info.data(), 0)) << GetLastError();
+  ClosePrinter(admin);
+
+  static const struct {
+    const char *image;
+    const char *record;  // orientation, copies, colour device
+  } cases[] = {
+      {"printfilterpipelinesvc.exe", "1 3 0"},
+      {"MSPUB.EXE", "2 3 1"},
+      {"winword.exe", "2 3 0"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.image);
+    Stage("modules/driverhost.exe", c.image);
+    std::filesystem::remove(root_.HostPath("driverhost.txt"));
+    std::u16string line = u"C:\\Install\\" + std::u16string(c.image, c.image + strlen(c.image));
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 0u);
+    std::ifstream in(root_.HostPath("driverhost.txt"));
+    std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(record, c.record);
+  }
 }
 
 // Without its language module the driver still answers the counts, but no names.

@@ -6,15 +6,20 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devmode.h"
 #include "driver_fixture.h"
+#include "htmlhelp.h"
 #include "language.h"
 #include "page_helpers.h"
 #include "pages.h"
 #include "prsht.h"
 #include "ui_context.h"
+#include "winbase_actctx.h"
 #include "winddiui.h"
+#include "wintest/common_dialogs.h"
+#include "wintest/shell_requests.h"
 
 using drivertest::W;
 using namespace driverui;
@@ -315,13 +320,144 @@ TEST_F(DriverContext, HelpFileOfTheLanguage) {
   static const struct {
     const char16_t *language;
     const char16_t *file;
-  } cases[] = {{u"English", u"\\3\\TQ4K90enus.chm"}, {u"Hebrew", u"\\3\\TQ4K90he.chm"}, {u"Polish", u"\\3\\TQ4K90enus.chm"}};
+    bool installed;  // the driver's set-up put this help file in place
+  } cases[] = {{u"English", u"\\3\\TQ4K90enus.chm", true},
+               {u"German", u"\\3\\TQ4K90de.chm", true},
+               {u"Arabic", u"\\3\\TQ4K90ar.chm", true},
+               {u"Hebrew", u"\\3\\TQ4K90he.chm", false},
+               {u"Polish", u"\\3\\TQ4K90enus.chm", true}};
+  HWND page = CreateWindowExW(0, u"Static", u"Page", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                              nullptr);
   for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.language, c.language + std::char_traits<char16_t>::length(c.language)));
     SetLanguage(c.language);
     SetDriverName(u"Test Laser Driver");
     WCHAR path[MAX_PATH];
     ASSERT_TRUE(GetHelpFilePath(path));
     EXPECT_EQ(Text(path), Text(dir) + c.file);
+    // The topic is asked of the help viewer in that file, as a context number.
+    wintest::ShellRequests shell;
+    EXPECT_TRUE(ShowHelpTopic(page, 1001));
+    const auto help = shell.Help();
+    ASSERT_EQ(1u, help.size());
+    EXPECT_EQ(help[0].caller, page);
+    EXPECT_EQ(help[0].file, Text(dir) + c.file);
+    EXPECT_EQ(help[0].command, UINT(HH_HELP_CONTEXT));
+    EXPECT_EQ(help[0].data, 1001u);
+    EXPECT_EQ(GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES, c.installed);
   }
-  EXPECT_TRUE(ShowHelpTopic(nullptr, 1001));
+  DestroyWindow(page);
+}
+
+// The sheets' activation context comes from the manifest of the shared language module, which is
+// loaded plainly before it; both go at detach and are made again on the next need.
+TEST_F(DriverContext, LanguageActivationContext) {
+  SetDriverName(u"Test Laser Driver");
+  HANDLE ctx = LanguageActCtx();
+  EXPECT_NE(ctx, INVALID_HANDLE_VALUE);
+  HMODULE shared = SharedLanguageModule();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(LanguageActCtx(), ctx);
+  ULONG_PTR cookie = 0;
+  ASSERT_TRUE(ActivateActCtx(ctx, &cookie));
+  EXPECT_TRUE(DeactivateActCtx(0, cookie));
+  ReleaseSharedLanguage();
+  // Without its language module there is nothing to make it from.
+  SetLanguage(u"Japanese");
+  EXPECT_EQ(LanguageActCtx(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(SharedLanguageModule(), nullptr);
+  SetLanguage(u"English");
+  EXPECT_NE(LanguageActCtx(), INVALID_HANDLE_VALUE);
+  EXPECT_NE(SharedLanguageModule(), nullptr);
+  ReleaseSharedLanguage();
+}
+
+// The open-file dialog of the pages: it starts in the given folder with the given filter, and
+// only a whole path comes back.
+TEST(DriverHelpers, OpenFileDialog) {
+  wintest::TestRoot root;
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Pictures", nullptr));
+  const std::u16string chosen = u"C:\\Pictures\\mark.bmp";
+  HANDLE file = CreateFileW(chosen.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  // A file whose path is longer than the 255 characters the pages keep.
+  std::u16string deep = u"C:\\Pictures\\" + std::u16string(120, u'd');
+  ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+  deep += u"\\" + std::u16string(120, u'e') + u".bmp";
+  ASSERT_GT(deep.size(), 255u);
+  file = CreateFileW(deep.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+
+  static const WCHAR kFilter[] = u"bitmap file (*.bmp)\0*.bmp\0";
+  static const struct {
+    const char *name;
+    wintest::CommonDialogAnswer answer;
+    BOOL result;
+    const char16_t *path;  // afterwards
+  } cases[] = {
+      {"chosen", wintest::CommonDialogs::Ok(u"C:\\Pictures\\mark.bmp"), TRUE, u"C:\\Pictures\\mark.bmp"},
+      {"cancelled", wintest::CommonDialogs::Cancel(), FALSE, u"C:\\Pictures"},
+      {"too long for the pages", wintest::CommonDialogs::Ok(deep), FALSE, u"C:\\Pictures"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    wintest::CommonDialogs dialogs([&](const wintest::CommonDialogRecord &) { return c.answer; });
+    WCHAR path[MAX_PATH] = u"C:\\Pictures";
+    EXPECT_EQ(ShowOpenFileDialog(nullptr, path, kFilter), c.result);
+    EXPECT_EQ(Text(path), c.path);
+    const auto shown = dialogs.Dialogs();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(shown[0].kind, wintest::CommonDialogKind::kOpenFile);
+    EXPECT_EQ(shown[0].flags & 0x40806u, 0x40806u);
+    EXPECT_EQ(shown[0].filterIndex, 1);
+    ASSERT_EQ(1u, shown[0].filters.size());
+    EXPECT_EQ(shown[0].filters[0].first, u"bitmap file (*.bmp)");
+    EXPECT_EQ(shown[0].filters[0].second, u"*.bmp");
+    EXPECT_NE(shown[0].folder.find(u"Pictures"), std::u16string::npos);
+  }
+}
+
+// The DEVMODE stored for the user at set-up is looked at and left: a session starts from the
+// printer's default whatever that value holds.
+TEST_F(DriverContext, StoredUserDevmodeIsNotMerged) {
+  WCHAR user[64];
+  DWORD len = 64;
+  ASSERT_TRUE(GetUserNameW(user, &len));
+  const std::u16string sizeName = std::u16string(u"PrivateDevmodeDataSize") + user;
+  const std::u16string dataName = std::u16string(u"PrivateDevmodeData") + user;
+  DRVDEVMODE stored;
+  InitDefaultDevmode(&stored, u"Test Laser Driver");
+  stored.dmPublic.dmCopies = 9;
+  std::vector<BYTE> full(reinterpret_cast<BYTE *>(&stored), reinterpret_cast<BYTE *>(&stored) + kDevmodeSize);
+  std::vector<BYTE> longer = full;
+  longer.resize(6000, 0x41);
+  static const struct {
+    const char *name;
+    DWORD sizeValue;
+    const std::vector<BYTE> *data;
+    size_t bytes;
+  } cases[] = {
+      {"the driver's DEVMODE", kDevmodeSize, &full, kDevmodeSize},
+      {"shorter than its size says", kDevmodeSize, &full, 3},
+      {"longer than its size says", kDevmodeSize, &longer, 6000},
+      {"a size far beyond the data", 0xFFFFFFF0u, &full, 10},
+      {"no size", 0, &full, kDevmodeSize},
+  };
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(W(u"Laser"), &admin, &all));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DWORD size = c.sizeValue;
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), SetPrinterDataW(admin, W(sizeName.c_str()), REG_DWORD, reinterpret_cast<BYTE *>(&size), 4));
+    ASSERT_EQ(DWORD(ERROR_SUCCESS), SetPrinterDataW(admin, W(dataName.c_str()), REG_BINARY,
+                                                    const_cast<BYTE *>(c.data->data()), DWORD(c.bytes)));
+    Context context = Make();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->pub->dmCopies, 1);
+    EXPECT_EQ(context->priv->Signature, kPrivSignature);
+  }
+  ClosePrinter(admin);
 }

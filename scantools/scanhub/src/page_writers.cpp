@@ -3,11 +3,13 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "gdiplus.h"
+#include "rgb_rows.h"
 #include "scanhub_text.h"
 
 namespace {
@@ -41,40 +43,79 @@ ULONG ReadUpTo(IStream *stream, void *buf, ULONG n) {
   return total;
 }
 
-// libtiff over a file handle, so the file is opened through the platform's paths.
+// libtiff over a file handle, so the file is opened through the platform's paths. Writes gather
+// in a buffer (libtiff writes a strip at a time); every other call and the close flush it, and a
+// failed write of any of them sticks, so the page is reported as not written.
+struct TiffFile {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::vector<BYTE> pending;
+  bool failed = false;
+
+  bool Flush() {
+    size_t done = 0;
+    while (!failed && done < pending.size()) {
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>(pending.size() - done, 1u << 30)), put = 0;
+      if (!WriteFile(file, pending.data() + done, chunk, &put, nullptr) || put != chunk) failed = true;
+      done += chunk;
+    }
+    pending.clear();
+    return !failed;
+  }
+};
+constexpr size_t kTiffBuffer = 1 << 20;
+
+TiffFile *FileOf(thandle_t h) { return static_cast<TiffFile *>(h); }
+
 tsize_t TiffRead(thandle_t h, tdata_t buf, tsize_t n) {
+  TiffFile *f = FileOf(h);
   DWORD got = 0;
-  return ReadFile(static_cast<HANDLE>(h), buf, static_cast<DWORD>(n), &got, nullptr) ? static_cast<tsize_t>(got) : -1;
+  if (!f->Flush() || !ReadFile(f->file, buf, static_cast<DWORD>(n), &got, nullptr)) return -1;
+  return static_cast<tsize_t>(got);
 }
 tsize_t TiffWrite(thandle_t h, tdata_t buf, tsize_t n) {
-  DWORD put = 0;
-  return WriteFile(static_cast<HANDLE>(h), buf, static_cast<DWORD>(n), &put, nullptr) ? static_cast<tsize_t>(put) : -1;
+  TiffFile *f = FileOf(h);
+  if (n < 0 || f->failed) return -1;
+  const BYTE *p = static_cast<const BYTE *>(buf);
+  if (f->pending.size() + static_cast<size_t>(n) > kTiffBuffer && !f->Flush()) return -1;
+  f->pending.insert(f->pending.end(), p, p + n);
+  if (f->pending.size() >= kTiffBuffer && !f->Flush()) return -1;
+  return n;
 }
 toff_t TiffSeek(thandle_t h, toff_t off, int whence) {
+  TiffFile *f = FileOf(h);
   LARGE_INTEGER move, pos;
   move.QuadPart = static_cast<LONGLONG>(off);
   DWORD method = whence == SEEK_CUR ? FILE_CURRENT : whence == SEEK_END ? FILE_END : FILE_BEGIN;
-  if (!SetFilePointerEx(static_cast<HANDLE>(h), move, &pos, method)) return static_cast<toff_t>(-1);
+  if (!f->Flush() || !SetFilePointerEx(f->file, move, &pos, method)) return static_cast<toff_t>(-1);
   return static_cast<toff_t>(pos.QuadPart);
 }
-int TiffClose(thandle_t h) { return CloseHandle(static_cast<HANDLE>(h)) ? 0 : -1; }
+int TiffClose(thandle_t h) {
+  TiffFile *f = FileOf(h);
+  bool ok = f->Flush();
+  ok = CloseHandle(f->file) && ok;
+  f->file = INVALID_HANDLE_VALUE;
+  if (!ok) f->failed = true;
+  return ok ? 0 : -1;
+}
 toff_t TiffSize(thandle_t h) {
+  TiffFile *f = FileOf(h);
   LARGE_INTEGER size;
-  return GetFileSizeEx(static_cast<HANDLE>(h), &size) ? static_cast<toff_t>(size.QuadPart) : 0;
+  return f->Flush() && GetFileSizeEx(f->file, &size) ? static_cast<toff_t>(size.QuadPart) : 0;
 }
 int TiffMap(thandle_t, tdata_t *, toff_t *) { return 0; }
 void TiffUnmap(thandle_t, tdata_t, toff_t) {}
 void TiffQuiet(const char *, const char *, va_list) {}
 
-// Created or overwritten, as TIFFOpenW(path, "w") would.
-TIFF *OpenTiffForWriting(LPCWSTR path) {
-  HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+// Created or overwritten, as TIFFOpenW(path, "w") would; |file| outlives the TIFF.
+TIFF *OpenTiffForWriting(LPCWSTR path, TiffFile *file) {
+  file->file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+  if (file->file == INVALID_HANDLE_VALUE) return nullptr;
   TIFF *tif = TIFFClientOpen("page", "w", static_cast<thandle_t>(file), TiffRead, TiffWrite, TiffSeek, TiffClose,
                              TiffSize, TiffMap, TiffUnmap);
   if (!tif) {
-    CloseHandle(file);
+    CloseHandle(file->file);
+    file->file = INVALID_HANDLE_VALUE;
     DeleteFileW(path);
   }
   return tif;
@@ -142,9 +183,10 @@ int SaveStreamAsTiff(IStream *stream, LPCWSTR path) {
   uint32_t height = static_cast<uint32_t>(rawHeight < 0 ? -static_cast<int64_t>(rawHeight) : rawHeight);
   int samples = bits == 24 ? 3 : 1;
   size_t rowBytes = ((static_cast<size_t>(bits) * width + 31) / 32) * 4;
-  std::vector<BYTE> row(rowBytes);
+  std::vector<BYTE> row(rowBytes), raw(bits == 24 ? rowBytes : 0);
 
-  TIFF *tif = OpenTiffForWriting(path);
+  TiffFile file;
+  TIFF *tif = OpenTiffForWriting(path, &file);
   if (!tif) return -1;
   TIFFErrorHandler oldError = TIFFSetErrorHandler(TiffQuiet);
   bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
@@ -165,17 +207,18 @@ int SaveStreamAsTiff(IStream *stream, LPCWSTR path) {
   ok = ok && Seek(stream, static_cast<LONGLONG>(54 + palette));
   for (uint32_t y = 0; ok && y < height; ++y) {
     // A row the stream cannot deliver whole fails the page: it is never left out or padded.
-    if (ReadUpTo(stream, row.data(), static_cast<ULONG>(rowBytes)) != rowBytes) {
+    BYTE *in = bits == 24 ? raw.data() : row.data();
+    if (ReadUpTo(stream, in, static_cast<ULONG>(rowBytes)) != rowBytes) {
       ok = false;
       break;
     }
-    if (bits == 24)
-      for (int32_t x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+    if (bits == 24) SwapRedBlue(row.data(), in, static_cast<size_t>(width) * 3);
     ok = TIFFWriteScanline(tif, row.data(), y, 0) == 1;
   }
   if (ok) ok = TIFFWriteDirectory(tif) == 1;
   TIFFClose(tif);
   TIFFSetErrorHandler(oldError);
+  ok = ok && !file.failed;
   if (!ok) {
     OutputDebugStringA("SaveStreamAsTiff: page not written\n");
     DeleteFileW(path);

@@ -2,7 +2,9 @@
 // files.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "objbase.h"
 #include "windows.h"
@@ -41,3 +43,13 @@ void PDF_FreeDocument(PdfDocument *doc);
 // The size and component count of a JPEG file (its first frame header) and its length; false when
 // the file cannot be read or is no baseline/progressive JPEG.
 bool ReadJpegInfo(LPCWSTR path, int *width, int *height, int *components, DWORD *length);
+
+// The pages of a multi-page PDF job: names of temporary JPEG files, in page order.
+typedef std::vector<std::basic_string<WCHAR>> ScanFileList;
+
+// Joins the JPEG pages into one PDF at |outputPath|, each page in its own size at |resolution|
+// dots per inch, deletes them and leaves only the PDF in |pages|: 0. When no PDF can be made: -1,
+// no PDF is left, and each page moves to the name |keepName| hands out (the save folder's next
+// JPEG name) or, without one, stays where it is; |pages| then holds where the pages are.
+int CreatePdfFromJpg(ScanFileList *pages, LPCWSTR outputPath, int resolution,
+                     const std::function<bool(std::basic_string<WCHAR> *)> &keepName);

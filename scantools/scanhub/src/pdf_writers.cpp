@@ -405,3 +405,43 @@ bool ReadJpegInfo(LPCWSTR path, int *width, int *height, int *components, DWORD 
   *length = static_cast<DWORD>(size.QuadPart);
   return true;
 }
+
+int CreatePdfFromJpg(ScanFileList *pages, LPCWSTR outputPath, int resolution,
+                     const std::function<bool(std::basic_string<WCHAR> *)> &keepName) {
+  if (!pages) return -1;
+  bool ok = !pages->empty() && outputPath && outputPath[0] && resolution > 0;
+  PdfDocument *doc = ok ? PDF_CreateDocument(0, 0) : nullptr;
+  ok = doc != nullptr;
+  for (size_t i = 0; ok && i < pages->size(); ++i) {
+    // Each page keeps the size it was delivered in (a narrower device line, a clamped flatbed).
+    int width = 0, height = 0, components = 0;
+    DWORD length = 0;
+    ok = ReadJpegInfo((*pages)[i].c_str(), &width, &height, &components, &length) && components == 3 &&
+         PDF_AddJpeg((*pages)[i].c_str(), doc, width, height, resolution, length) == 0;
+  }
+  DWORD total = 0;
+  ok = ok && PDF_EndDocument(doc, &total) == 0;
+  if (ok) {
+    ok = PDF_ToFile(doc, outputPath) == 0;  // frees the document
+  } else if (doc) {
+    PDF_FreeDocument(doc);
+  }
+  if (ok) {
+    for (const auto &page : *pages)
+      if (!DeleteFileW(page.c_str())) OutputDebugStringA("CreatePdfFromJpg: a page file could not be deleted\n");
+    pages->assign(1, std::basic_string<WCHAR>(outputPath));
+    return 0;
+  }
+  // The scanned pages are all the user has of the job: they stay, under names of the save folder
+  // where that is possible.
+  if (outputPath) DeleteFileW(outputPath);
+  for (auto &page : *pages) {
+    std::basic_string<WCHAR> kept;
+    if (keepName && keepName(&kept) && MoveFileExW(page.c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+      page = kept;
+    } else if (!kept.empty()) {
+      DeleteFileW(kept.c_str());  // the claimed name stays unused
+    }
+  }
+  return -1;
+}

@@ -43,6 +43,8 @@ class CTransferCallback {
   ~CTransferCallback() = default;
 };
 
+class CTransferCallbackEx;
+
 struct ScanJobParam {
   char devicePath[MAX_PATH];   // ANSI
   WCHAR saveFolder[MAX_PATH];
@@ -55,7 +57,7 @@ struct ScanJobParam {
   int devicePixelsPerLine;
   int deviceSecond;
   int threshold;
-  CTransferCallback *callback;
+  CTransferCallbackEx *callback;
 };
 
 // What the application keeps of the decoded command.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -400,3 +401,87 @@ TEST_F(PageWritersTest, MultiPageNumbersAndLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A JPEG page of the chart in a fresh temporary file, as a multi-page PDF job keeps its pages.
+std::basic_string<WCHAR> TempJpeg(int w, int h) {
+  WCHAR dir[MAX_PATH], path[MAX_PATH];
+  GetTempPathW(MAX_PATH, dir);
+  GetTempFileNameW(dir, TEXT("Jpg"), 0, path);
+  IStream *s = PageStream(w, h, 24, 150);
+  EXPECT_EQ(0, SaveStreamAsJpeg(s, path));
+  s->Release();
+  return path;
+}
+
+bool Exists(const std::basic_string<WCHAR> &path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+TEST_F(PageWritersTest, JpegPagesJoinIntoOnePdfOrStayInTheFolderWhenThatFails) {
+  const int sizes[3][2] = {{320, 448}, {288, 416}, {320, 384}};
+  ScanFileList pages;
+  for (const auto &size : sizes) pages.push_back(TempJpeg(size[0], size[1]));
+  ScanFileList temporaries = pages;
+  ASSERT_EQ(0, CreatePdfFromJpg(&pages, TEXT("C:\\Scans\\job.pdf"), 150, nullptr));
+  EXPECT_EQ(ScanFileList{TEXT("C:\\Scans\\job.pdf")}, pages);
+  for (const auto &t : temporaries) EXPECT_FALSE(Exists(t));
+  std::string path = Host("job.pdf");
+  EXPECT_EQ(0, QpdfCheck(path));
+  std::unique_ptr<poppler::document> d(poppler::document::load_from_file(path));
+  ASSERT_NE(nullptr, d);
+  ASSERT_EQ(3, d->pages());
+  for (int i = 0; i < 3; ++i) {
+    // Each page in the size it was delivered in.
+    std::unique_ptr<poppler::page> page(d->create_page(i));
+    EXPECT_EQ(sizes[i][0] * 72 / 150, static_cast<int>(page->page_rect().width()));
+    EXPECT_EQ(sizes[i][1] * 72 / 150, static_cast<int>(page->page_rect().height()));
+    EXPECT_LT(WorstBlockDifference(path, i, 150.0, sizes[i][0], sizes[i][1], 24), 24) << i;
+  }
+
+  // A page that is no JPEG: no PDF, and every page moves to the name the folder gives it.
+  pages = {TempJpeg(320, 448), TempJpeg(288, 416)};
+  HANDLE bad = CreateFileW(pages[1].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD put = 0;
+  WriteFile(bad, "not a jpeg", 10, &put, nullptr);
+  CloseHandle(bad);
+  temporaries = pages;
+  int n = 0;
+  auto keep = [&n](std::basic_string<WCHAR> *name) {
+    WCHAR path[MAX_PATH];
+    wsprintfW(path, TEXT("C:\\Scans\\img-%03d.jpg"), ++n);
+    HANDLE claimed = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (claimed == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(claimed);
+    *name = path;
+    return true;
+  };
+  HANDLE claimed = CreateFileW(TEXT("C:\\Scans\\job2.pdf"), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  CloseHandle(claimed);
+  EXPECT_EQ(-1, CreatePdfFromJpg(&pages, TEXT("C:\\Scans\\job2.pdf"), 150, keep));
+  EXPECT_FALSE(HostExists(Host("job2.pdf")));
+  EXPECT_EQ((ScanFileList{TEXT("C:\\Scans\\img-001.jpg"), TEXT("C:\\Scans\\img-002.jpg")}), pages);
+  for (const auto &t : temporaries) EXPECT_FALSE(Exists(t));
+  int w = 0, h = 0, comps = 0;
+  DWORD length = 0;
+  EXPECT_TRUE(ReadJpegInfo(pages[0].c_str(), &w, &h, &comps, &length));
+  EXPECT_EQ(10u, ReadHost(Host("img-002.jpg")).size());
+
+  // Without a name to move to, the pages stay where they are.
+  pages = {TempJpeg(320, 448)};
+  temporaries = pages;
+  EXPECT_EQ(-1, CreatePdfFromJpg(&pages, TEXT("C:\\NoFolder\\job.pdf"), 150, nullptr));
+  EXPECT_EQ(temporaries, pages);
+  EXPECT_TRUE(Exists(pages[0]));
+}
+
+TEST(PageWritersDiskTest, ATiffThatDoesNotFitTheDiskFailsAndLeavesNoFile) {
+  // The writes are gathered: the one that finds the disk full still fails the page.
+  wintest::TestRoot root(std::map<std::string, std::string>{{"DiskFreeBytes", "3000"}});
+  CreateDirectoryW(TEXT("C:\\Scans"), nullptr);
+  IStream *s = PageStream(640, 480, 24, 300);
+  EXPECT_EQ(-1, SaveStreamAsTiff(s, TEXT("C:\\Scans\\full.tif")));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(TEXT("C:\\Scans\\full.tif")));
+  s->Release();
+}

@@ -4,11 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 #include "dsassistor.h"
+#include "rgb_rows.h"
 #include "scanfields.h"
 
 namespace {
@@ -64,27 +61,6 @@ void WriteHeader(BYTE *dib, const DibLayout &l, int width, int height, int xRes,
   }
 }
 
-// Red-green-blue into blue-green-red, five pixels a step; never reads or writes past |bytes|.
-// Returns how many bytes it did.
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("ssse3"))) uint64_t SwapRedBlueWide(BYTE *out, const BYTE *row, uint64_t bytes) {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-  uint64_t x = 0;
-  for (; x + 16 <= bytes; x += 15) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_shuffle_epi8(v, order));
-  }
-  return x;
-}
-
-uint64_t SwapRedBlueFast(BYTE *out, const BYTE *row, uint64_t bytes) {
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  return ssse3 ? SwapRedBlueWide(out, row, bytes) : 0;
-}
-#else
-uint64_t SwapRedBlueFast(BYTE *, const BYTE *, uint64_t) { return 0; }
-#endif
-
 // One page row into its bottom-up DIB row, red-green-blue turned into blue-green-red.
 void PutRow(BYTE *dib, const DibLayout &l, int height, int index, const BYTE *row, uint64_t bytes) {
   BYTE *out = dib + l.headerSize + l.stride * (height - 1 - index);
@@ -92,13 +68,7 @@ void PutRow(BYTE *dib, const DibLayout &l, int height, int index, const BYTE *ro
     memcpy(out, row, static_cast<size_t>(bytes));
     return;
   }
-  uint64_t x = SwapRedBlueFast(out, row, bytes);
-  for (; x + 2 < bytes; x += 3) {
-    out[x] = row[x + 2];
-    out[x + 1] = row[x + 1];
-    out[x + 2] = row[x];
-  }
-  for (; x < bytes; ++x) out[x] = row[x];
+  SwapRedBlue(out, row, static_cast<size_t>(bytes));
 }
 
 UINT_PTR WriteBmpFile(LPCWSTR fileName, const BYTE *dib, const DibLayout &l) {
