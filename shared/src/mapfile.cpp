@@ -16,6 +16,17 @@ void Trace(LPCWSTR format, ...) {
   OutputDebugStringW(text);
 }
 
+// The granularity never changes while the process runs; asking the system for it at every view
+// would cost more than the view.
+DWORD AllocationGranularity() {
+  static const DWORD granularity = [] {
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    return si.dwAllocationGranularity ? si.dwAllocationGranularity : 65536;
+  }();
+  return granularity;
+}
+
 }  // namespace
 
 int Data_MapFile::MakeTempFileName(LPWSTR out) {
@@ -71,9 +82,7 @@ LPVOID Data_MapFile::GetDataHandle(DWORD offset, DWORD size, BYTE **out) {
     OutputDebugStringW(TEXT("GetDataHandle : size error"));
     return nullptr;
   }
-  SYSTEM_INFO si;
-  GetSystemInfo(&si);
-  DWORD granularity = si.dwAllocationGranularity ? si.dwAllocationGranularity : 65536;
+  DWORD granularity = AllocationGranularity();
   DWORD base = offset / granularity * granularity;
   LPVOID view = MapViewOfFile(m_hMapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, base, offset + size - base);
   if (!view) {

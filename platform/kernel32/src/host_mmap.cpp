@@ -108,6 +108,18 @@ void *MapAligned(int fd, uint64_t offset, size_t length, bool writable, bool cop
 
 void UnmapRange(void *address, size_t length) { munmap(address, length); }
 
+void *MapLargeBlock(size_t bytes, size_t *capacity) {
+  size_t page = PageSize();
+  size_t length = (bytes + page - 1) & ~(page - 1);
+  if (length < bytes) return nullptr;
+  void *p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  // Faulting a large block in 4 KiB pages costs several times the copy that fills it.
+  madvise(p, length, MADV_HUGEPAGE);
+  *capacity = length;
+  return p;
+}
+
 bool SyncRange(void *address, size_t length) { return msync(address, length, MS_SYNC) == 0; }
 
 size_t PageSize() {

@@ -25,6 +25,9 @@ int ReserveFileSpace(int fd, uint64_t size);
 void *MapAligned(int fd, uint64_t offset, size_t length, bool writable, bool copyOnWrite, void *at,
                  size_t alignment);
 void UnmapRange(void *address, size_t length);
+// Zeroed private memory of at least |bytes| (|*capacity| receives how much), in huge pages where
+// the host has them; nullptr on failure. Released with UnmapRange(address, capacity).
+void *MapLargeBlock(size_t bytes, size_t *capacity);
 // Writes the dirty pages of the range back to the file; false with errno set on failure.
 bool SyncRange(void *address, size_t length);
 size_t PageSize();

@@ -1,4 +1,5 @@
 // Views of file mappings: MapViewOfFile(Ex), UnmapViewOfFile, FlushViewOfFile.
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -12,9 +13,16 @@ namespace winplat {
 namespace {
 
 constexpr uint64_t kAllocationGranularity = 64 * 1024;
+// Shared views are mapped on the host in whole spans of this size around the asked range. The
+// page cache holds a file's pages in folios of up to this size, and a write fault can map a whole
+// folio only when the host mapping covers it: a small view of a large folio otherwise takes a
+// fault, and the file system's dirtying of the whole folio, for every page written.
+constexpr uint64_t kHostSpan = 2 * 1024 * 1024;
 
 struct View {
-  size_t length;
+  size_t length;                     // what the caller asked for, from the returned address
+  void *hostBase;                    // the host mapping around it
+  size_t hostLength;
   std::shared_ptr<Section> section;  // a view keeps its mapping alive after its handles close
 };
 
@@ -72,14 +80,22 @@ LPVOID WINAPI MapViewOfFileEx(HANDLE hFileMappingObject, DWORD dwDesiredAccess, 
   const uint64_t length = dwNumberOfBytesToMap ? dwNumberOfBytesToMap : section.size - offset;
   if (length > section.size - offset) return Fail(ERROR_ACCESS_DENIED);
 
-  void *view = host::MapAligned(section.fd, offset, static_cast<size_t>(length), write || copyOnWrite, copyOnWrite,
-                                lpBaseAddress, kAllocationGranularity);
-  if (!view) {
+  // A view at a given address or a copy-on-write view is mapped exactly as asked.
+  uint64_t hostOffset = offset, hostEnd = offset + length;
+  if (!lpBaseAddress && !copyOnWrite) {
+    hostOffset = offset / kHostSpan * kHostSpan;
+    hostEnd = std::min(section.size, (offset + length + kHostSpan - 1) / kHostSpan * kHostSpan);
+  }
+  const size_t hostLength = static_cast<size_t>(hostEnd - hostOffset);
+  void *host = host::MapAligned(section.fd, hostOffset, hostLength, write || copyOnWrite, copyOnWrite, lpBaseAddress,
+                                lpBaseAddress || copyOnWrite ? kAllocationGranularity : kHostSpan);
+  if (!host) {
     if (lpBaseAddress) return Fail(ERROR_INVALID_ADDRESS);
     return Fail(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED);
   }
+  void *view = static_cast<char *>(host) + (offset - hostOffset);
   std::lock_guard<std::mutex> lock(g_viewsLock);
-  Views()[reinterpret_cast<uintptr_t>(view)] = View{static_cast<size_t>(length), mapping->section};
+  Views()[reinterpret_cast<uintptr_t>(view)] = View{static_cast<size_t>(length), host, hostLength, mapping->section};
   return view;
 }
 
@@ -92,7 +108,7 @@ BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {
       SetLastError(ERROR_INVALID_ADDRESS);
       return FALSE;
     }
-    host::UnmapRange(reinterpret_cast<void *>(it->first), it->second.length);
+    host::UnmapRange(it->second.hostBase, it->second.hostLength);
     section = std::move(it->second.section);
     Views().erase(it);
   }

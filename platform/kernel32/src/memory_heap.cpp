@@ -9,6 +9,7 @@
 
 #include "errhandlingapi.h"
 #include "heapapi.h"
+#include "host_mmap.h"
 #include "host_system.h"
 #include "machine_settings.h"
 #include "memory_private.h"
@@ -47,6 +48,7 @@ std::optional<uint64_t> ReportedLimit() {
 }
 
 constexpr SIZE_T kLargeRequest = 1 << 20;
+constexpr SIZE_T kHostMappedBlock = 4 << 20;
 
 bool RequestAllowed(SIZE_T bytes) {
   uint64_t n = ++g_requestsSinceHook;
@@ -80,6 +82,14 @@ namespace memory {
 
 DWORD Allocate(SIZE_T bytes, bool zero, Storage *out) {
   if (!RequestAllowed(bytes)) return ERROR_NOT_ENOUGH_MEMORY;
+  if (bytes >= kHostMappedBlock) {
+    // Page images and DIBs: fresh zeroed memory in huge pages, given back whole when freed.
+    SIZE_T capacity = 0;
+    if (void *p = host::MapLargeBlock(bytes, &capacity)) {
+      *out = Storage{p, bytes, capacity, true};
+      return ERROR_SUCCESS;
+    }
+  }
   SIZE_T real = bytes ? bytes : 1;
   void *p = zero ? std::calloc(1, real) : std::malloc(real);
   if (!p) return ERROR_NOT_ENOUGH_MEMORY;
@@ -106,7 +116,10 @@ DWORD Resize(Storage *storage, SIZE_T bytes, bool zero, bool mayMove) {
 }
 
 void Release(Storage *storage) {
-  std::free(storage->data);
+  if (storage->hostMapped)
+    host::UnmapRange(storage->data, storage->capacity);
+  else
+    std::free(storage->data);
   *storage = Storage{};
 }
 

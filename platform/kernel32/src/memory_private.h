@@ -11,6 +11,7 @@ struct Storage {
   void *data = nullptr;
   SIZE_T size = 0;
   SIZE_T capacity = 0;
+  bool hostMapped = false;  // a large block mapped from the host on its own, not from malloc
 };
 
 // New storage of |bytes| (zero-filled when asked). ERROR_SUCCESS or ERROR_NOT_ENOUGH_MEMORY

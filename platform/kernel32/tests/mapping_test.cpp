@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -175,6 +176,51 @@ TEST_F(MappingTest, ViewsShareBytesAndOutliveTheirHandle) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_ADDRESS), GetLastError());
   EXPECT_TRUE(FlushViewOfFile(whole + 10, 5));
   EXPECT_TRUE(UnmapViewOfFile(whole));
+}
+
+// Small views of one file, side by side and near its end (which is not a multiple of 2 MiB):
+// each shows its own bytes at a granularity-aligned address, writes reach the file, and
+// unmapping one leaves the others working.
+TEST_F(MappingTest, SmallViewsOfAFileAreIndependent) {
+  const std::string path = Path("windows.bin");
+  HANDLE file = OpenHostFile(path, O_RDWR | O_CREAT);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  const DWORD size = 3 * 1024 * 1024 + 3 * kGranularity + 100;
+  HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
+  ASSERT_NE(nullptr, mapping);
+  CloseHandle(file);
+  const DWORD offsets[] = {kGranularity, 2 * kGranularity, 2 * 1024 * 1024 - kGranularity, 3 * 1024 * 1024,
+                           size / kGranularity * kGranularity};
+  unsigned char *views[5];
+  for (int i = 0; i < 5; ++i) {
+    const DWORD length = std::min<DWORD>(kGranularity, size - offsets[i]);
+    views[i] = static_cast<unsigned char *>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, offsets[i], length));
+    ASSERT_NE(nullptr, views[i]) << i;
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(views[i]) % kGranularity);
+    views[i][0] = static_cast<unsigned char>('a' + i);
+    views[i][length - 1] = static_cast<unsigned char>('A' + i);
+  }
+  EXPECT_NE(views[0] + kGranularity, views[1]);  // two views, not one
+  EXPECT_TRUE(UnmapViewOfFile(views[0]));
+  EXPECT_EQ('b', views[1][0]);
+  views[1][1] = 'x';
+  auto *whole = static_cast<unsigned char *>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(nullptr, whole);
+  for (int i = 0; i < 5; ++i) {
+    const DWORD length = std::min<DWORD>(kGranularity, size - offsets[i]);
+    EXPECT_EQ('a' + i, whole[offsets[i]]) << i;
+    EXPECT_EQ('A' + i, whole[offsets[i] + length - 1]) << i;
+  }
+  EXPECT_EQ('x', whole[2 * kGranularity + 1]);
+  for (int i = 1; i < 5; ++i) EXPECT_TRUE(UnmapViewOfFile(views[i] + 10));
+  EXPECT_TRUE(UnmapViewOfFile(whole));
+  EXPECT_TRUE(CloseHandle(mapping));
+
+  int fd = open(path.c_str(), O_RDONLY);
+  char byte = 0;
+  EXPECT_EQ(1, pread(fd, &byte, 1, 3 * 1024 * 1024));
+  close(fd);
+  EXPECT_EQ('d', byte);
 }
 
 TEST_F(MappingTest, ReadOnlyAndCopyOnWriteViews) {

@@ -165,6 +165,39 @@ TEST_F(MemoryTest, ReAllocKeepsContentsAndZeroFillsTheGrowth) {
   EXPECT_EQ(nullptr, GlobalFree(moved));
 }
 
+// Blocks of page-image size come from the host on their own; they behave as small ones do.
+TEST_F(MemoryTest, LargeBlocksZeroResizeAndFree) {
+  for (SIZE_T size : {SIZE_T(1) << 20, (SIZE_T(8) << 20) + 3}) {
+    SCOPED_TRACE(size);
+    HGLOBAL h = GlobalAlloc(GHND, size);
+    ASSERT_NE(nullptr, h);
+    EXPECT_EQ(size, GlobalSize(h));
+    BYTE *p = static_cast<BYTE *>(GlobalLock(h));
+    ASSERT_NE(nullptr, p);
+    EXPECT_TRUE(AllZero(p, size));
+    memset(p, 0x5A, size);
+    EXPECT_EQ(h, GlobalHandle(p));
+    GlobalUnlock(h);
+    // Shrunk and grown again: the kept bytes stay, the growth is zero.
+    ASSERT_EQ(h, GlobalReAlloc(h, size / 2, 0));
+    EXPECT_EQ(size / 2, GlobalSize(h));
+    ASSERT_EQ(h, GlobalReAlloc(h, size * 2, GMEM_MOVEABLE | GMEM_ZEROINIT));
+    p = static_cast<BYTE *>(GlobalLock(h));
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(0x5A, p[0]);
+    EXPECT_EQ(0x5A, p[size / 2 - 1]);
+    EXPECT_TRUE(AllZero(p + size / 2, size * 2 - size / 2));
+    GlobalUnlock(h);
+    EXPECT_EQ(nullptr, GlobalFree(h));
+
+    BYTE *q = static_cast<BYTE *>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size));
+    ASSERT_NE(nullptr, q);
+    EXPECT_EQ(size, HeapSize(GetProcessHeap(), 0, q));
+    EXPECT_TRUE(AllZero(q, size));
+    EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, q));
+  }
+}
+
 TEST_F(MemoryTest, ModifyTurnsAFixedBlockMoveable) {
   HGLOBAL f = GlobalAlloc(GMEM_FIXED, 8);
   memcpy(f, "abcdefg", 8);

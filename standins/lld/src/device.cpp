@@ -11,6 +11,29 @@ using std::chrono::milliseconds;
 
 bool ValidResolution(int dpi) { return dpi >= 25 && dpi <= 1200; }
 
+// The renderer of the page last read, kept with the rows it drew: a job that scans the same page
+// again (the same source, area and mode) copies them instead of drawing them again.
+std::mutex g_keptLock;
+std::unique_ptr<simscan::PageRenderer> g_kept;
+
+std::unique_ptr<simscan::PageRenderer> TakeRenderer(const simscan::PageSource &source, const simscan::Geometry &g,
+                                                    bool reuse) {
+  {
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    if (reuse && g_kept && g_kept->Draws(source, g)) return std::move(g_kept);
+  }
+  return std::make_unique<simscan::PageRenderer>(source, g);
+}
+
+void KeepRenderer(std::unique_ptr<simscan::PageRenderer> &renderer, bool keep) {
+  if (!renderer) return;
+  if (keep) {
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    g_kept = std::move(renderer);
+  }
+  renderer.reset();
+}
+
 }  // namespace
 
 Device::Device(std::shared_ptr<const Settings> settings, std::string name)
@@ -113,7 +136,7 @@ bool Device::PagesFor(int source, std::vector<simscan::PageSource> *pages, size_
 void Device::BeginPage(Clock::time_point scanStart) {
   scanStart_ = scanStart;
   readyAt_ = scanStart + milliseconds(settings_->scanMs) + milliseconds(settings_->transferMs);
-  renderer_ = std::make_unique<simscan::PageRenderer>(pages_[current_], geometry_);
+  renderer_ = TakeRenderer(pages_[current_], geometry_, settings_->keepRows);
   pos_ = 0;
   line_.assign(geometry_.LineBytes(), 0);
   lineIndex_ = -1;
@@ -122,7 +145,7 @@ void Device::BeginPage(Clock::time_point scanStart) {
 
 void Device::EndPage() {
   ++current_;
-  renderer_.reset();
+  KeepRenderer(renderer_, settings_->keepRows);
   if (current_ >= pages_.size()) {
     state_ = JobState::Done;
     notifier_.Post(eScnrNotify_jobEnd, static_cast<int>(current_), 0, Clock::now());
@@ -141,7 +164,7 @@ void Device::EndPage() {
 int Device::Fail(int status) {
   state_ = JobState::Failed;
   lastError_ = status;
-  renderer_.reset();
+  KeepRenderer(renderer_, settings_->keepRows);
   notifier_.DropPending();
   notifier_.Post(eScnrNotify_abort, static_cast<int>(current_ + 1), status, Clock::now());
   changed_.notify_all();
@@ -181,7 +204,7 @@ int Device::AbortScan() {
   std::lock_guard<std::mutex> lock(lock_);
   if (state_ != JobState::None) ++job_;
   state_ = JobState::None;
-  renderer_.reset();
+  KeepRenderer(renderer_, settings_->keepRows);
   notifier_.DropPending();
   changed_.notify_all();
   return ScanDrv_STATUS_OK;
@@ -192,7 +215,7 @@ int Device::CancelScan() {
   if (state_ != JobState::Running) return ScanDrv_STATUS_OK;
   state_ = JobState::Cancelled;
   lastError_ = ScanDrv_STATUS_CANCELLED;
-  renderer_.reset();
+  KeepRenderer(renderer_, settings_->keepRows);
   notifier_.DropPending();
   notifier_.Post(eScnrNotify_abort, static_cast<int>(current_ + 1), ScanDrv_STATUS_CANCELLED, Clock::now());
   changed_.notify_all();
@@ -345,7 +368,7 @@ void Device::Close() {
     closed_ = true;
     state_ = JobState::None;
     ++job_;
-    renderer_.reset();
+    KeepRenderer(renderer_, settings_->keepRows);
     notifier_.DropPending();
     changed_.notify_all();
   }

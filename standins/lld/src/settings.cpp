@@ -2,6 +2,7 @@
 #include "settings.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <atomic>
 #include <fstream>
@@ -63,6 +64,7 @@ std::shared_ptr<Settings> FromText(const std::string &text) {
   s->transferMs = static_cast<int>(std::max(0LL, c.GetInt("timing.transfer_ms", 0)));
   s->turnMs = static_cast<int>(std::max(0LL, c.GetInt("timing.turn_ms", 50)));
   s->log = c.GetInt("log", 1) != 0;
+  s->keepRows = c.GetInt("cache.rows", 1) != 0;
   s->busy = c.GetInt("fault.busy", 0) != 0;
   s->coverOpen = c.GetInt("fault.coveropen", 0) != 0;
   s->feederEmpty = c.GetInt("fault.feederempty", 0) != 0;
@@ -83,8 +85,26 @@ struct Loaded {
   std::string root;
   bool exists = false;
   long long mtimeNs = 0, size = 0;
+  std::string text;
   std::shared_ptr<const Settings> settings;
 };
+
+// A file rewritten within one tick of the file system's clock can keep its time, and with the
+// same length its size too: while its time is that recent, what it says is compared as well.
+constexpr long long kRacyNs = 2000000000;
+
+long long NowNs() {
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::string ReadText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
 
 std::mutex g_countLock;
 std::map<std::string, long long> g_calls;
@@ -133,17 +153,12 @@ std::shared_ptr<const Settings> CurrentSettings(bool fresh) {
   long long mtime = exists ? static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
   long long size = exists ? static_cast<long long>(st.st_size) : 0;
   std::lock_guard<std::mutex> lock(g_settingsLock);
-  if (g_loaded.settings && g_loaded.root == winplat::MachineRootDir() && g_loaded.exists == exists &&
-      g_loaded.mtimeNs == mtime && g_loaded.size == size)
-    return g_loaded.settings;
-  std::string text;
-  if (exists) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-  }
-  g_loaded = Loaded{winplat::MachineRootDir(), exists, mtime, size, FromText(text)};
+  const bool same = g_loaded.settings && g_loaded.root == winplat::MachineRootDir() && g_loaded.exists == exists &&
+                    g_loaded.mtimeNs == mtime && g_loaded.size == size;
+  if (same && (!exists || NowNs() - mtime > kRacyNs)) return g_loaded.settings;
+  std::string text = exists ? ReadText(path) : std::string();
+  if (same && text == g_loaded.text) return g_loaded.settings;
+  g_loaded = Loaded{winplat::MachineRootDir(), exists, mtime, size, text, FromText(text)};
   {
     std::lock_guard<std::mutex> counts(g_countLock);
     g_calls.clear();  // "@<n>" counts from the configuration's last change

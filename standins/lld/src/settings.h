@@ -27,6 +27,7 @@ struct Settings {
   int maxPixels = 0;
   int scanMs = 0, transferMs = 0, turnMs = 50;
   bool log = true;
+  bool keepRows = true;  // a page's drawn rows serve the next page of the same source and area
   bool busy = false, coverOpen = false, feederEmpty = false;
   Spot jam, shortRead, eof, stall, disconnect;
   bool injects = false;  // fault.crash or a fault.status.* is set

@@ -320,3 +320,24 @@ TEST_F(LldTest, ConfigurationChangesApplyToTheNextJob) {
 }
 
 }  // namespace
+
+namespace {
+
+// A configuration rewritten with the same length inside one tick of the file clock keeps its size
+// and its time; the driver still reads what it now says.
+TEST_F(LldTest, ARewriteThatKeepsSizeAndTimeIsStillRead) {
+  const std::string path = root_.dir() + "/" + simscan::kConfigFileName;
+  Configure("fault.jam = 1:5\n");
+  void *h = ScanGray(this);
+  std::vector<uint8_t> page;
+  EXPECT_EQ(ScanDrv_STATUS_PAPERJAM, ReadLines(h, kLines, kLineBytes, &page));
+  Close(h);
+  const auto written = std::filesystem::last_write_time(path);
+  Configure("fault.jam = 9:5\n");
+  std::filesystem::last_write_time(path, written);
+  h = ScanGray(this);
+  EXPECT_EQ(0, ReadLines(h, kLines, kLineBytes, &page));
+  Close(h);
+}
+
+}  // namespace

@@ -118,3 +118,39 @@ TEST_F(LldTest, PreviewOfTheWholeGlass) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scanning the same page again serves the rows drawn for it before; a scan of anything else (or
+// with the rows not kept) draws its own. Every page matches the chart.
+TEST_F(LldTest, RepeatedScansServeTheSameRows) {
+  static const struct {
+    const char *what, *config, *chart;
+    int mode;
+  } cases[] = {
+      {"first scan of the text chart", "flatbed = chart:text\n", "chart:text", 1},
+      {"the same scan again", "flatbed = chart:text\n", "chart:text", 1},
+      {"another chart, same area", "flatbed = chart:gray\n# other\n", "chart:gray", 1},
+      {"same chart in colour", "flatbed = chart:gray\n# other\n", "chart:gray", 2},
+      {"rows not kept", "flatbed = chart:gray\ncache.rows = 0\n", "chart:gray", 2},
+      {"text again, rows not kept", "flatbed = chart:text\ncache.rows = 0\n# x\n", "chart:text", 2},
+  };
+  const simscan::Geometry area = Area(150, 1, 300, 200, 6300, 4400);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Configure(c.config);
+    simscan::Geometry g = area;
+    g.mode = c.mode;
+    void *h = OpenUsb();
+    ASSERT_EQ(0, SetScanParameter(h, g.xres, g.yres, g.mode, g.left, g.top, g.right, g.bottom, g.threshold, 0));
+    ASSERT_EQ(0, StartScan(h));
+    std::vector<uint8_t> page;
+    ASSERT_EQ(0, ReadLines(h, g.Lines(), g.LineBytes(), &page));
+    simscan::PageSource source;
+    ASSERT_TRUE(simscan::ParsePageSource(c.chart, &source, nullptr));
+    EXPECT_TRUE(page == simscan::RenderPage(source, g));
+    EXPECT_EQ(0, Close(h));
+  }
+}
+
+}  // namespace

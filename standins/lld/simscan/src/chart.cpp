@@ -130,6 +130,11 @@ PageRenderer::PageRenderer(PageSource source, const Geometry &geometry)
   for (int i = 0; i < width; ++i) xs_[i] = geometry_.left + static_cast<int64_t>(i) * 1200 / geometry_.xres;
 }
 
+bool PageRenderer::Draws(const PageSource &source, const Geometry &geometry) const {
+  return source.chart == source_.chart && source.picture == source_.picture && source.label == source_.label &&
+         source.turned == source_.turned && geometry == geometry_;
+}
+
 Rgb PageRenderer::GlassAt(int64_t x, int64_t y) const {
   if (source_.picture) {
     const Picture &p = *source_.picture;

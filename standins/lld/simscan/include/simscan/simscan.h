@@ -66,6 +66,7 @@ struct Geometry {
   int threshold = 128;  // mode 0: a gray at or above it is white
   int maxPixels = 0;    // the device's widest line (0: no limit)
 
+  bool operator==(const Geometry &) const = default;
   int PixelsPerLine() const;
   int Lines() const;
   int BitsPerPixel() const { return mode == 0 ? 1 : mode == 1 ? 8 : 24; }
@@ -78,6 +79,8 @@ class PageRenderer {
  public:
   PageRenderer(PageSource source, const Geometry &geometry);
   const Geometry &geometry() const { return geometry_; }
+  // Whether this renderer draws exactly these lines (its drawn rows can be used again).
+  bool Draws(const PageSource &source, const Geometry &geometry) const;
   // Writes line j (0 <= j < Lines()), LineBytes() bytes.
   void Line(int j, uint8_t *out);
   // The colour on the glass behind pixel (i, j), before the colour mode is applied.
@@ -131,6 +134,8 @@ class Config {
 //   timing.transfer_ms [0]  time the driver then takes to receive it (status 15, line 0)
 //   timing.turn_ms [50]     time the user takes to turn the stack in manual duplex
 //   log [1]                 append the calls to the call log in the machine root
+//   cache.rows [1]          the rows drawn for a page serve the next page of the same source and
+//                           area, in this job or the next (0: every page is drawn afresh)
 // Faults; <page> counts the pages of a job from 1, fronts and backs alike, <line> from 0:
 //   fault.busy = 1          open answers 3 (the device is in use by another host)
 //   fault.coveropen = 1     start answers 8
