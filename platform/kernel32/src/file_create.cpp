@@ -79,6 +79,8 @@ HANDLE OpenOnce(LPCWSTR name, DWORD rights, DWORD share, DWORD disposition, DWOR
   host::OpenMode mode;
   mode.write = (rights & kDataWriteRights) != 0;
   mode.read = (rights & (FILE_READ_DATA | FILE_EXECUTE)) != 0 || !mode.write;
+  // Append-only handles write at the end even against writers in other processes.
+  mode.append = (rights & kDataWriteRights) == FILE_APPEND_DATA;
   mode.create = !path.exists;
   mode.exclusive = true;
   mode.readOnlyFile = (newAttributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -159,24 +161,34 @@ BOOL FileObject::Write(const void *buffer, DWORD toWrite, DWORD *written, OVERLA
   if (directory_) return Fail(ERROR_INVALID_FUNCTION);
   if (!(access_ & kDataWriteRights)) return Fail(ERROR_ACCESS_DENIED);
   if (toWrite && !buffer) return Fail(ERROR_NOACCESS);
+  // Without FILE_WRITE_DATA every write goes to the end of file, whatever the file pointer or
+  // OVERLAPPED offset says; the host descriptor is O_APPEND, so the kernel picks the end.
+  const bool appendOnly = !(access_ & FILE_WRITE_DATA);
   int64_t offset = -1;
-  if (overlapped && !(overlapped->Offset == 0xFFFFFFFF && overlapped->OffsetHigh == 0xFFFFFFFF))
-    offset = OverlappedOffset(overlapped);
-  bool atEnd = !(access_ & FILE_WRITE_DATA) || (overlapped && offset < 0);
-  if (atEnd)
-    if (int e = host::Seek(fd_, 0, 2, &offset)) return Fail(ErrorFromErrno(e));
+  if (!appendOnly && overlapped) {
+    if (overlapped->Offset == 0xFFFFFFFF && overlapped->OffsetHigh == 0xFFFFFFFF) {
+      if (int e = host::Seek(fd_, 0, 2, &offset)) return Fail(ErrorFromErrno(e));
+    } else {
+      offset = OverlappedOffset(overlapped);
+    }
+  }
   if (toWrite) {
     // A write that grows the file needs the free space the machine reports.
     host::FileStat st;
-    int64_t start = offset;
-    if (start < 0 && host::Seek(fd_, 0, 1, &start) != 0) start = 0;
     if (host::FdStat(fd_, &st) == 0 && !st.isDirectory) {
+      int64_t start = offset;
+      if (appendOnly)
+        start = static_cast<int64_t>(st.size);
+      else if (start < 0 && host::Seek(fd_, 0, 1, &start) != 0)
+        start = 0;
       int64_t end = start + static_cast<int64_t>(toWrite);
       if (end > static_cast<int64_t>(st.size) && !TakeDiskSpace(static_cast<uint64_t>(end) - st.size))
         return Fail(ERROR_DISK_FULL);
     }
   }
   size_t done = 0;
+  // An O_APPEND write leaves the descriptor's position after the data, as Windows leaves the
+  // file pointer of a synchronous handle.
   int e = host::Write(fd_, buffer, toWrite, offset, &done);
   if (offset >= 0) host::Seek(fd_, offset + static_cast<int64_t>(done), 0, nullptr);
   if (written) *written = static_cast<DWORD>(done);

@@ -171,6 +171,7 @@ int Open(const std::string &path, const OpenMode &mode, int *fd) {
   if (mode.create) flags |= O_CREAT;
   if (mode.create && mode.exclusive) flags |= O_EXCL;
   if (mode.truncate) flags |= O_TRUNC;
+  if (mode.append) flags |= O_APPEND;
   for (;;) {
     int f = open(path.c_str(), flags, mode.readOnlyFile ? 0444 : 0666);
     if (f >= 0) {

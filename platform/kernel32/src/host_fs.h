@@ -41,6 +41,7 @@ struct OpenMode {
   bool create = false;     // O_CREAT
   bool exclusive = false;  // with create: fail when it exists
   bool truncate = false;
+  bool append = false;     // O_APPEND: every write goes to the end of file atomically
   bool directory = false;  // open a folder (read-only)
   bool readOnlyFile = false;  // a new file gets no write permission
 };

@@ -99,6 +99,51 @@ TEST_F(FileIoTest, OverlappedOffsetsForWrites) {
   EXPECT_EQ("0123xy6789!", GetFile(u"C:\\ov.bin"));
 }
 
+TEST_F(FileIoTest, AppendOnlyHandlesWriteAtTheEndWhereverThePointerIs) {
+  PutFile(u"C:\\log.txt", "0123456789");
+  DWORD n = 0;
+  HANDLE appender = Open(u"C:\\log.txt", FILE_READ_DATA | FILE_APPEND_DATA);
+  ASSERT_NE(INVALID_HANDLE_VALUE, appender);
+  // The pointer moves and reads follow it; the write still goes to the end and leaves the
+  // pointer after its data.
+  EXPECT_EQ(2u, SetFilePointer(appender, 2, nullptr, FILE_BEGIN));
+  char buf[4] = {};
+  EXPECT_TRUE(ReadFile(appender, buf, 3, &n, nullptr));
+  EXPECT_EQ("234", std::string(buf, n));
+  EXPECT_TRUE(WriteFile(appender, "ab", 2, &n, nullptr));
+  EXPECT_EQ(2u, n);
+  EXPECT_EQ(12u, SetFilePointer(appender, 0, nullptr, FILE_CURRENT));
+
+  // Another handle grows the file; the appender's next write lands after that, not at its pointer.
+  HANDLE writer = Open(u"C:\\log.txt", GENERIC_WRITE);
+  EXPECT_EQ(12u, SetFilePointer(writer, 0, nullptr, FILE_END));
+  EXPECT_TRUE(WriteFile(writer, "WW", 2, &n, nullptr));
+  EXPECT_EQ(0u, SetFilePointer(appender, 0, nullptr, FILE_BEGIN));
+  EXPECT_TRUE(WriteFile(appender, "cd", 2, &n, nullptr));
+  EXPECT_EQ(16u, SetFilePointer(appender, 0, nullptr, FILE_CURRENT));
+  // An OVERLAPPED offset is no exception.
+  OVERLAPPED ov = {};
+  ov.Offset = 1;
+  EXPECT_TRUE(WriteFile(appender, "e", 1, &n, &ov));
+  EXPECT_EQ(1u, ov.InternalHigh);
+  // A write handle still writes at its own pointer.
+  EXPECT_EQ(0u, SetFilePointer(writer, 0, nullptr, FILE_BEGIN));
+  EXPECT_TRUE(WriteFile(writer, "X", 1, &n, nullptr));
+  CloseHandle(writer);
+  CloseHandle(appender);
+  EXPECT_EQ("X123456789abWWcde", GetFile(u"C:\\log.txt"));
+
+  // Several append-only handles in one process interleave whole writes.
+  HANDLE first = Open(u"C:\\log.txt", FILE_APPEND_DATA);
+  HANDLE second = Open(u"C:\\log.txt", FILE_APPEND_DATA);
+  EXPECT_TRUE(WriteFile(first, "1", 1, &n, nullptr));
+  EXPECT_TRUE(WriteFile(second, "2", 1, &n, nullptr));
+  EXPECT_TRUE(WriteFile(first, "3", 1, &n, nullptr));
+  CloseHandle(first);
+  CloseHandle(second);
+  EXPECT_EQ("X123456789abWWcde123", GetFile(u"C:\\log.txt"));
+}
+
 TEST_F(FileIoTest, SetFilePointerRules) {
   PutFile(u"C:\\ten.bin", "0123456789");
   static const struct {
