@@ -18,7 +18,7 @@ WCHAR kDevice[] = u"{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0001";
 
 class ScanhubEndToEndTest : public ::testing::Test {
  protected:
-  ScanhubEndToEndTest() : install_(root_) {}
+  explicit ScanhubEndToEndTest(const std::string &prefix = "TQ4K90") : install_(root_, prefix) {}
 
   void SetUp() override {
     fs::create_directories(root_.HostPath("Tools"));
@@ -29,7 +29,7 @@ class ScanhubEndToEndTest : public ::testing::Test {
 
   // The manager started with |arguments|, as the monitor starts it.
   HANDLE Start(const std::u16string &arguments) {
-    std::u16string line = u"\"" + std::u16string(kManager) + u"\" " + arguments;
+    std::u16string line = u"\"" + install_.Manager() + u"\" " + arguments;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -64,7 +64,7 @@ class ScanhubEndToEndTest : public ::testing::Test {
   }
   // What the registration tool registers for the device's button.
   void RegisterManager() {
-    std::u16string line = u"\"" + std::u16string(kManager) + u"\" /StiDevice:%1 /StiEvent:%2";
+    std::u16string line = u"\"" + install_.Manager() + u"\" /StiDevice:%1 /StiEvent:%2";
     ASSERT_EQ(S_OK, winplat::RegisterStillImageEventProgram(nullptr, STI_EVENT_USER_DEFINED1, u"Scan Hub",
                                                             line.c_str(), u"Scan Hub", u"sti.dll,0"));
   }
@@ -224,6 +224,41 @@ TEST_F(ScanhubEndToEndTest, RegistrationModesCallTheRegistrationLibrary) {
   ASSERT_TRUE(process && Ended(process));
   EXPECT_EQ(0u, value(u"Registered"));
   EXPECT_EQ(2u, value(u"Calls"));
+}
+
+// A zvr8N20-line installation: 8-byte push commands, the driver's push sources.
+class PlatformCEndToEndTest : public ScanhubEndToEndTest {
+ protected:
+  PlatformCEndToEndTest() : ScanhubEndToEndTest("zvr8N20") {}
+};
+
+TEST_F(PlatformCEndToEndTest, DeviceButtonMultiScanLeavesOnePdfOfTheStack) {
+  install_.Scanner("feeder.sheets = 3\nfeeder.front = chart:color\ntiming.push_ms = 600\n");
+  RegisterManager();
+  // Multi scan (byte 7 = 1) asking for TIFF: the line saves a PDF of every sheet.
+  DeviceRecord(kDevice, CommandC(0, 2, 10, 0 /* TIFF */, 1));
+  const std::vector<std::string> before = install_.Temporaries();
+  MessageAnswerer messages;
+  std::vector<HANDLE> started;
+  ASSERT_EQ(S_OK, winplat::RaiseStillImageEvent(kDevice, STI_EVENT_USER_DEFINED1, &started));
+  ASSERT_EQ(1u, started.size());
+  DWORD code = 1;
+  ASSERT_TRUE(Ended(started[0], 60, &code));
+  EXPECT_EQ(0u, code);
+  std::string name;
+  ExpectColourA6Pdf(install_, before, &name);
+  EXPECT_EQ(0u, messages.Count());  // the end of the stack is no error
+
+  // The other line's 7-byte record starts no job here.
+  fs::remove(install_.SaveHost(name));
+  DeviceRecord(kDevice, Command(1, 1, 6, 0, 0, 0));
+  started.clear();
+  ASSERT_EQ(S_OK, winplat::RaiseStillImageEvent(kDevice, STI_EVENT_USER_DEFINED1, &started));
+  ASSERT_EQ(1u, started.size());
+  ASSERT_TRUE(Ended(started[0], 30, &code));
+  EXPECT_EQ(0u, code);
+  EXPECT_TRUE(install_.Saved().empty());
+  EXPECT_EQ(0u, messages.Count());
 }
 
 }  // namespace

@@ -394,6 +394,23 @@ TEST_F(PlatformCScanJobTest, NextPageIsPolledWhileTheDeviceIsNotReady) {
   EXPECT_EQ((std::vector<int>{NEW_PAGE, END_STREAM, END_TRANSFER}), callback_.Steps());
 }
 
+TEST_F(PlatformCScanJobTest, MultiScanWaitsForEachSheetAndEndsWithTheStacksEnd) {
+  Configure("feeder.sheets = 3\nfeeder.front.2 = chart:color\ntiming.push_ms = 600\n");
+  ScanJobParam job = Job(75, 1, 1200, 600, 4);
+  job.multiPage = 1;
+  EXPECT_EQ(2, Run(job));
+  EXPECT_EQ((std::vector<int>{NEW_PAGE, END_STREAM, NEW_PAGE, END_STREAM, NEW_PAGE, END_STREAM, S(2), END_TRANSFER}),
+            callback_.Steps());
+  ASSERT_EQ(3u, callback_.pages.size());
+  const char *charts[] = {"chart:text", "chart:color", "chart:text"};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(ExpectedStream(Chart(charts[i], i + 1), GeometryOf(job)) == callback_.pages[i]) << "sheet " << i + 1;
+  EXPECT_GE(CountInLog("ScanDrv_GetNextPushStatus  -> 13"), 2);
+  EXPECT_EQ(2, CountInLog("ScanDrv_GetNextPushStatus  -> 0"));
+  EXPECT_EQ(1, CountInLog("ScanDrv_GetNextPushStatus  -> 2"));
+  EXPECT_EQ(1, CountInLog("ScanDrv_SetScanParameter 75 75 1 0 0 1200 600 127 4 -> 0"));
+}
+
 class DiskShortScanJobTest : public ScanJobTest {
  protected:
   // 300 MB and a gray letter page's twice 1200 dpi (8.5 x 11 in) less one byte.

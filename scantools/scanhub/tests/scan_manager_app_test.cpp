@@ -33,11 +33,14 @@ class TestApp : public CScanManagerApp {
 // One job from start-up to its end, in a fresh machine root.
 class PushJobTest : public ::testing::Test {
  protected:
-  explicit PushJobTest(const std::map<std::string, std::string> &settings = {})
-      : root_(settings), install_(root_) {}
+  explicit PushJobTest(const std::map<std::string, std::string> &settings = {}, const std::string &prefix = "TQ4K90")
+      : root_(settings), install_(root_, prefix) {}
 
   void SetUp() override { Fresh(); }
-  void TearDown() override { app_->ExitInstance(); }
+  void TearDown() override {
+    app_->ExitInstance();
+    g_bIsPlatformC = FALSE;
+  }
 
   // A new process's application (one job per process): language library, services, driver.
   void Fresh() {
@@ -255,6 +258,75 @@ class PushJobLowDiskTest : public PushJobTest {
 TEST_F(PushJobLowDiskTest, ShortDiskSpaceShowsItsMessage) {
   ASSERT_TRUE(Run(Command(1, 1, 6, SAVE_TYPE_TIFF, 0, 0)));
   EXPECT_EQ(std::vector<std::u16string>{Text(8019)}, messages_.Texts());
+  EXPECT_TRUE(install_.Saved().empty());
+}
+
+// The zvr8N20 line: 8-byte commands, the driver's push sources, the end of its stack.
+class PlatformCPushJobTest : public PushJobTest {
+ protected:
+  PlatformCPushJobTest() : PushJobTest({}, "zvr8N20") {}
+};
+
+TEST_F(PlatformCPushJobTest, MultiScanLeavesOnePdfOfTheStackAndNoMessage) {
+  ASSERT_TRUE(g_bIsPlatformC);
+  // Each next sheet takes a while: the job waits for it.
+  install_.Scanner("feeder.sheets = 3\nfeeder.front = chart:color\ntiming.push_ms = 700\n");
+  const std::vector<std::string> before = install_.Temporaries();
+  ASSERT_TRUE(Run(CommandC(0, 2, 10, SAVE_TYPE_TIFF, 1)));  // a multi scan is always a PDF
+  std::string name;
+  ExpectColourA6Pdf(install_, before, &name);
+  EXPECT_TRUE(messages_.Texts().empty());
+}
+
+TEST_F(PlatformCPushJobTest, SingleScanLeavesOneFileOfTheAskedType) {
+  struct Case {
+    const char *what, *scanner;
+    int saveType;
+    const char *extension;
+    Chart chart;
+  } cases[] = {
+      {"TIFF from the feeder", "feeder.sheets = 2\nfeeder.front = chart:gray\n", SAVE_TYPE_TIFF, ".tif", Chart::GrayRamp},
+      {"JPEG from the glass", "flatbed = chart:color\n", SAVE_TYPE_JPEG, ".jpg", Chart::Color},
+      {"PDF from the feeder", "feeder.sheets = 3\nfeeder.front = chart:color\n", SAVE_TYPE_PDF, ".pdf", Chart::Color},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string &old : install_.Saved()) fs::remove(install_.SaveHost(old));
+    install_.Scanner(c.scanner);
+    Fresh();
+    ASSERT_TRUE(Run(CommandC(1, 1, 6, c.saveType, 0)));
+    std::vector<std::string> saved = install_.Saved();
+    ASSERT_EQ(1u, saved.size());
+    EXPECT_EQ(std::string("-001") + c.extension, saved[0].substr(saved[0].size() - 8));
+    const std::string file = install_.SaveHost(saved[0]);
+    const Raster want = Expected(c.chart, 1, 150, 1, kCardWidth, kCardHeight);
+    Raster got;
+    if (c.saveType == SAVE_TYPE_TIFF) {
+      ASSERT_TRUE(ReadTiff(file, &got));
+      EXPECT_TRUE(Same(want, got));
+    } else if (c.saveType == SAVE_TYPE_JPEG) {
+      ASSERT_TRUE(ReadJpeg(file, &got));
+      EXPECT_LT(MeanDifference(want, got), 4.0);
+    } else {
+      EXPECT_EQ(0, QpdfCheck(file));
+      EXPECT_EQ(1, PdfPages(file));
+      EXPECT_LT(PdfPageDifference(file, 0, want), 6.0);
+    }
+  }
+  EXPECT_TRUE(messages_.Texts().empty());
+}
+
+TEST_F(PlatformCPushJobTest, SevenByteCommandsAreRefused) {
+  EXPECT_FALSE(Run(Command(1, 1, 6, SAVE_TYPE_TIFF, 0, 0)));
+  EXPECT_EQ(nullptr, app_->m_scanUtility.ScanThread());
+  EXPECT_TRUE(install_.Saved().empty());
+  EXPECT_TRUE(messages_.Texts().empty());
+}
+
+TEST_F(PushJobTest, EightByteCommandsAreRefusedOffTheZvr8N20Line) {
+  ASSERT_FALSE(g_bIsPlatformC);
+  EXPECT_FALSE(Run(CommandC(1, 1, 6, SAVE_TYPE_TIFF, 0)));
+  EXPECT_EQ(nullptr, app_->m_scanUtility.ScanThread());
   EXPECT_TRUE(install_.Saved().empty());
 }
 

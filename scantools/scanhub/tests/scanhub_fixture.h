@@ -55,21 +55,22 @@ inline bool WaitFor(const std::function<bool()> &condition, int seconds = 60) {
   return false;
 }
 
-// The manager and what it loads in <Program Files>\TQ4K90\Scan, its profile C:\Windows\TQ4K90.ini,
-// the save folder C:\Scans.
+// The manager and what it loads in <Program Files>\<prefix>\Scan, its profile
+// C:\Windows\<prefix>.ini, the save folder C:\Scans. The staged files (prefix TQ4K90) are
+// installed under |prefix|: "zvr8N20" makes a zvr8N20-line installation.
 class Installation {
  public:
-  explicit Installation(wintest::TestRoot &root) : root_(root) {
-    fs::path folder = root.HostPath("Program Files/TQ4K90/Scan");
+  explicit Installation(wintest::TestRoot &root, const std::string &prefix = "TQ4K90")
+      : root_(root), manager_(u"C:\\Program Files\\" + Wide(prefix) + u"\\Scan\\" + Wide(prefix) + u"Scanhub.exe") {
+    fs::path folder = root.HostPath("Program Files/" + prefix + "/Scan");
     fs::create_directories(folder);
-    for (const char *name : {"TQ4K90Scanhub.exe", "TQ4K90qvrcenus.dll", "TQ4K90qvrcde.dll", "TQ4K90lld.dll",
-                             "TQ4K90Btnlink.dll"}) {
-      fs::copy_file(wintest::BuildPath(std::string("stage/scan/") + name), folder / name,
+    for (const char *name : {"Scanhub.exe", "qvrcenus.dll", "qvrcde.dll", "lld.dll", "Btnlink.dll"}) {
+      fs::copy_file(wintest::BuildPath(std::string("stage/scan/TQ4K90") + name), folder / (prefix + name),
                     fs::copy_options::overwrite_existing);
-      chmod((folder / name).c_str(), 0755);
+      chmod((folder / (prefix + name)).c_str(), 0755);
     }
-    WriteScanhubProfile(kProgressTitle);
-    SetScanhubModulePath(kManager);
+    WriteScanhubProfile(kProgressTitle, Wide(prefix));
+    SetScanhubModulePath(manager_.c_str());
     fs::create_directories(root.HostPath("Scans"));
     Settings(0, 0, kSaveFolder);
     Scanner("");
@@ -91,6 +92,8 @@ class Installation {
     std::ofstream(simscan::ConfigPathIn(root_.dir())) << "log = 0\n" << conf;
   }
 
+  // The manager's Windows path.
+  const std::u16string &Manager() const { return manager_; }
   std::string SaveHost(const std::string &name = "") const { return root_.HostPath("Scans/" + name); }
   // The names in the save folder, sorted.
   std::vector<std::string> Saved() const { return Names(SaveHost()); }
@@ -104,6 +107,7 @@ class Installation {
     return Names(root_.HostPath(rel));
   }
 
+  static std::u16string Wide(const std::string &text) { return std::u16string(text.begin(), text.end()); }
   static std::vector<std::string> Names(const std::string &folder) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -114,6 +118,7 @@ class Installation {
 
  private:
   wintest::TestRoot &root_;
+  std::u16string manager_;
 };
 
 // The push command of a job: resolution index, colour, paper index, save type, source,
@@ -121,6 +126,12 @@ class Installation {
 inline std::vector<BYTE> Command(int resolution, int color, int paper, int saveType, int source, int multiPage) {
   return {0x56, static_cast<BYTE>(resolution), static_cast<BYTE>(color), static_cast<BYTE>(paper),
           static_cast<BYTE>(saveType), static_cast<BYTE>(source), static_cast<BYTE>(multiPage)};
+}
+// The 8-byte command of the zvr8N20 line: byte 7 the scan mode (0 single, 1 multi scan).
+inline std::vector<BYTE> CommandC(int resolution, int color, int paper, int saveType, int scanMode) {
+  std::vector<BYTE> command = Command(resolution, color, paper, saveType, 0, 0);
+  command.push_back(static_cast<BYTE>(scanMode));
+  return command;
 }
 // The same command as the monitor spells it.
 inline std::u16string Digits(const std::vector<BYTE> &command) {

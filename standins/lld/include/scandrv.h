@@ -27,6 +27,8 @@ enum ScanDrvStatus {
   ScanDrv_STATUS_CANCELLED = 14,     // the job was cancelled (ScanDrv_CancelScan)
   ScanDrv_STATUS_SCANNING = 15,      // written by ScanDrv_GetCurScanLineNum while a page is scanned
   ScanDrv_STATUS_PENDING = 16,       // accepted, takes effect with the next page
+  // ScanDrv_GetNextPushStatus of a push scan on the platform-C line: the pushed stack is done.
+  ScanDrv_STATUS_PUSH_DONE = 2,
 };
 
 // Colour modes of ScanDrv_SetScanParameter.
@@ -43,6 +45,9 @@ enum ScanDrvSource {
   ScanDrv_SOURCE_ADF = 1,
   ScanDrv_SOURCE_ADF_MANUAL_DUPLEX = 2,  // fronts, then (after the stack is turned) the backs
   ScanDrv_SOURCE_ADF_DUPLEX = 3,         // front and back of each sheet
+  // The push scans of the platform-C line (devices opened with ScanDrv_Open_C only):
+  ScanDrv_SOURCE_PUSH_MULTI = 4,   // the feeder's sheets, one after another
+  ScanDrv_SOURCE_PUSH_SINGLE = 8,  // one page: the feeder's first sheet when it holds paper, else the glass
 };
 
 // Notices the driver sends to the callback of ScanDrv_SetCallBackFun, from its own thread.
@@ -66,7 +71,8 @@ enum ScanDrvNotice {
 typedef unsigned int (*ScanDrvCallBack)(void *context, unsigned int notice, void *arg1, void *arg2);
 
 // Opens the scanner named by |device| (ScanDrv_USB_DEVICE, or a network host name or IPv4
-// address) and writes its handle. Open_C is the same call of the platform-C device line.
+// address) and writes its handle. Open_C is the same call of the platform-C device line, whose
+// devices also take the push sources 4 and 8.
 int ScanDrv_Open(const char *device, void **handle);
 int ScanDrv_Open_C(const char *device, void **handle);
 // Ends a running job (as ScanDrv_AbortScan) and forgets the handle, whatever it returns.
@@ -117,7 +123,8 @@ int ScanDrv_LocateMFP(const char *address);
 // Registers the notice callback of the device's jobs (null: none).
 int ScanDrv_SetCallBackFun(void *handle, ScanDrvCallBack callback, void *context);
 // After a page of a push scan: OK when a further page is waiting, ScanDrv_STATUS_NOTREADY while it
-// is on its way, another status when none follows.
+// is on its way, another status when none follows (after a push scan of the platform-C line
+// ScanDrv_STATUS_PUSH_DONE, else ScanDrv_STATUS_NOPAPER).
 int ScanDrv_GetNextPushStatus(void *handle);
 
 // Pointer types of the exports, for binding by name.

@@ -36,8 +36,8 @@ void KeepRenderer(std::unique_ptr<simscan::PageRenderer> &renderer, bool keep) {
 
 }  // namespace
 
-Device::Device(std::shared_ptr<const Settings> settings, std::string name)
-    : settings_(std::move(settings)), name_(std::move(name)) {}
+Device::Device(std::shared_ptr<const Settings> settings, std::string name, bool platformC)
+    : settings_(std::move(settings)), name_(std::move(name)), platformC_(platformC) {}
 
 Device::~Device() { Close(); }
 
@@ -54,7 +54,9 @@ int Device::GetLastError() {
 
 int Device::SetScanParameter(int xres, int yres, int mode, int left, int top, int right, int bottom, int threshold,
                              int source) {
-  if (!ValidResolution(xres) || !ValidResolution(yres) || mode < 0 || mode > 3 || source < 0 || source > 3)
+  const bool pushSource = source == ScanDrv_SOURCE_PUSH_MULTI || source == ScanDrv_SOURCE_PUSH_SINGLE;
+  if (!ValidResolution(xres) || !ValidResolution(yres) || mode < 0 || mode > 3 ||
+      !((source >= 0 && source <= 3) || (platformC_ && pushSource)))
     return ScanDrv_STATUS_UNSUPPORTED;
   int maxLength = source == ScanDrv_SOURCE_FLATBED ? ScanDrv_FLATBED_MAX_LENGTH : ScanDrv_ADF_MAX_LENGTH;
   if (left < 0 || top < 0 || right <= left || bottom <= top || right > ScanDrv_FLATBED_MAX_WIDTH || bottom > maxLength)
@@ -126,6 +128,12 @@ bool Device::PagesFor(int source, std::vector<simscan::PageSource> *pages, size_
       for (int n = 1; n <= s.sheets; ++n)
         if (!add(s.Back(n), 100 + n, true)) return false;
       return true;
+    case ScanDrv_SOURCE_PUSH_MULTI:
+      for (int n = 1; n <= s.sheets; ++n)
+        if (!add(s.Front(n), n, false)) return false;
+      return true;
+    case ScanDrv_SOURCE_PUSH_SINGLE:
+      return FeederLoaded() ? add(s.Front(1), 1, false) : add(s.flatbed, 1, false);
     default:
       for (int n = 1; n <= s.sheets; ++n)
         if (!add(s.Front(n), n, false) || !add(s.Back(n), 100 + n, false)) return false;
@@ -152,6 +160,8 @@ void Device::EndPage() {
     return;
   }
   Clock::time_point start = Clock::now();
+  // A push multi scan draws the next sheet in after each page.
+  if (jobSource_ == ScanDrv_SOURCE_PUSH_MULTI) start += milliseconds(settings_->pushMs);
   if (firstBack_ && current_ == firstBack_) {
     // The fronts are out: the user turns the stack and puts it back.
     notifier_.Post(eScnrNotify_startMannalDuplexWait, static_cast<int>(current_), 0, start);
@@ -175,12 +185,17 @@ int Device::StartScan() {
   std::lock_guard<std::mutex> lock(lock_);
   if (closed_ || !paramsSet_) return ScanDrv_STATUS_FAIL;
   // A feeder job that goes on keeps its settings; a new job takes the configuration as it is now.
-  bool continues = state_ == JobState::Running && jobSource_ != ScanDrv_SOURCE_FLATBED && source_ == jobSource_;
+  bool continues = state_ == JobState::Running && jobSource_ != ScanDrv_SOURCE_FLATBED &&
+                   jobSource_ != ScanDrv_SOURCE_PUSH_SINGLE && source_ == jobSource_;
   if (continues) return ScanDrv_STATUS_OK;
   settings_ = CurrentSettings();
   if (settings_->coverOpen) return lastError_ = ScanDrv_STATUS_COVEROPEN;
-  if (source_ != ScanDrv_SOURCE_FLATBED && (settings_->sheets == 0 || settings_->feederEmpty))
+  if (source_ == ScanDrv_SOURCE_PUSH_SINGLE) {
+    // Without paper in the feeder the single scan takes the glass, which is shorter.
+    if (!FeederLoaded() && params_.bottom > ScanDrv_FLATBED_MAX_LENGTH) return lastError_ = ScanDrv_STATUS_UNSUPPORTED;
+  } else if (source_ != ScanDrv_SOURCE_FLATBED && !FeederLoaded()) {
     return lastError_ = ScanDrv_STATUS_NOPAPER;
+  }
   std::vector<simscan::PageSource> pages;
   size_t firstBack = 0;
   if (!PagesFor(source_, &pages, &firstBack)) return lastError_ = ScanDrv_STATUS_FAIL;
@@ -356,6 +371,8 @@ int Device::GetNextPushStatus() {
       return lastError_;
     case JobState::Cancelled:
       return ScanDrv_STATUS_CANCELLED;
+    case JobState::Done:
+      return PushJob() ? ScanDrv_STATUS_PUSH_DONE : ScanDrv_STATUS_NOPAPER;
     default:
       return ScanDrv_STATUS_NOPAPER;
   }

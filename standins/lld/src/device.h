@@ -15,7 +15,8 @@ namespace lld {
 
 class Device {
  public:
-  Device(std::shared_ptr<const Settings> settings, std::string name);
+  // |platformC|: opened with ScanDrv_Open_C; such a device also takes the push sources.
+  Device(std::shared_ptr<const Settings> settings, std::string name, bool platformC);
   ~Device();
   Device(const Device &) = delete;
   Device &operator=(const Device &) = delete;
@@ -44,6 +45,10 @@ class Device {
  private:
   enum class JobState { None, Running, Done, Failed, Cancelled };
 
+  bool FeederLoaded() const { return settings_->sheets > 0 && !settings_->feederEmpty; }
+  bool PushJob() const {
+    return jobSource_ == ScanDrv_SOURCE_PUSH_MULTI || jobSource_ == ScanDrv_SOURCE_PUSH_SINGLE;
+  }
   bool PagesFor(int source, std::vector<simscan::PageSource> *pages, size_t *firstBack);
   void BeginPage(Clock::time_point scanStart);
   void EndPage();
@@ -52,6 +57,7 @@ class Device {
 
   std::shared_ptr<const Settings> settings_;
   std::string name_;
+  const bool platformC_;
   Notifier notifier_;
 
   std::mutex lock_;

@@ -74,7 +74,7 @@ int Open(const char *name, const char *deviceText, void **handle) {
   } else if (strcasecmp(deviceText, ScanDrv_USB_DEVICE) == 0 ? !settings->usb : !settings->KnowsHost(deviceText)) {
     status = ScanDrv_STATUS_IOERROR;
   } else {
-    auto device = std::make_shared<Device>(settings, deviceText);
+    auto device = std::make_shared<Device>(settings, deviceText, std::strcmp(name, "Open_C") == 0);
     *handle = device.get();
     std::lock_guard<std::mutex> lock(g_devicesLock);
     Devices()[device.get()] = device;

@@ -63,6 +63,7 @@ std::shared_ptr<Settings> FromText(const std::string &text) {
   s->scanMs = static_cast<int>(std::max(0LL, c.GetInt("timing.scan_ms", 0)));
   s->transferMs = static_cast<int>(std::max(0LL, c.GetInt("timing.transfer_ms", 0)));
   s->turnMs = static_cast<int>(std::max(0LL, c.GetInt("timing.turn_ms", 50)));
+  s->pushMs = static_cast<int>(std::max(0LL, c.GetInt("timing.push_ms", 0)));
   s->log = c.GetInt("log", 1) != 0;
   s->keepRows = c.GetInt("cache.rows", 1) != 0;
   s->busy = c.GetInt("fault.busy", 0) != 0;

@@ -26,6 +26,7 @@ struct Settings {
   int imageDpi = 300;
   int maxPixels = 0;
   int scanMs = 0, transferMs = 0, turnMs = 50;
+  int pushMs = 0;  // a push multi scan's next sheet on its way to the scanner
   bool log = true;
   bool keepRows = true;  // a page's drawn rows serve the next page of the same source and area
   bool busy = false, coverOpen = false, feederEmpty = false;

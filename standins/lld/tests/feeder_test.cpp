@@ -1,5 +1,5 @@
 // Feeder jobs: pages in order with their notices from the driver's own thread, manual duplex,
-// duplex, and the push-scan page status.
+// duplex, the push-scan page status, and the push scans of the platform-C line.
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -179,6 +179,89 @@ TEST_F(FeederTest, CloseFromInsideTheCallbackEndsCleanly) {
   std::unique_lock<std::mutex> guard(closer.lock);
   ASSERT_TRUE(closer.done.wait_for(guard, std::chrono::seconds(10), [&] { return closer.closed; }));
   EXPECT_EQ(ScanDrv_STATUS_FAIL, StartScan(closer.handle));  // the handle is gone
+}
+
+// The platform-C line's push scans, on a device opened with ScanDrv_Open_C.
+class PushScanTest : public FeederTest {
+ protected:
+  void *OpenC() {
+    void *handle = nullptr;
+    EXPECT_EQ(0, Open_C(ScanDrv_USB_DEVICE, &handle));
+    return handle;
+  }
+  int Set(void *h, int source, int bottom = 1800) {
+    simscan::Geometry g = Gray150();
+    return SetScanParameter(h, g.xres, g.yres, g.mode, 0, 0, g.right, bottom, 128, source);
+  }
+};
+
+TEST_F(PushScanTest, MultiScanDeliversTheStackThenSaysItIsDone) {
+  Configure("feeder.sheets = 3\nfeeder.front.2 = chart:color\ntiming.push_ms = 500\n");
+  void *h = OpenC();
+  ASSERT_EQ(0, Set(h, ScanDrv_SOURCE_PUSH_MULTI));
+  ASSERT_EQ(0, StartScan(h));
+  ExpectPage(h, Source("chart:text", 1, false), "sheet 1");
+  // The next sheet is on its way, then ready.
+  EXPECT_EQ(ScanDrv_STATUS_NOTREADY, GetNextPushStatus(h));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (GetNextPushStatus(h) == ScanDrv_STATUS_NOTREADY && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(0, GetNextPushStatus(h));
+  ExpectPage(h, Source("chart:color", 2, false), "sheet 2");
+  // A read while the sheet is on its way waits for it.
+  ExpectPage(h, Source("chart:text", 3, false), "sheet 3");
+  EXPECT_EQ(ScanDrv_STATUS_PUSH_DONE, GetNextPushStatus(h));
+  EXPECT_EQ(0, Close(h));
+}
+
+TEST_F(PushScanTest, SingleScanTakesOneSheetFromTheFeederOrElseTheGlass) {
+  static const struct {
+    const char *what, *config, *page;
+  } cases[] = {
+      {"feeder loaded", "feeder.sheets = 2\nfeeder.front = chart:gray\nflatbed = chart:color\n", "chart:gray"},
+      {"feeder empty", "feeder.sheets = 0\nflatbed = chart:color\n", "chart:color"},
+      {"feeder empty by the fault", "feeder.sheets = 2\nfault.feederempty = 1\nflatbed = chart:text\n", "chart:text"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Configure(c.config);
+    void *h = OpenC();
+    ASSERT_EQ(0, Set(h, ScanDrv_SOURCE_PUSH_SINGLE));
+    ASSERT_EQ(0, StartScan(h));
+    ExpectPage(h, Source(c.page, 1, false), "the page");
+    EXPECT_EQ(ScanDrv_STATUS_PUSH_DONE, GetNextPushStatus(h));
+    Close(h);
+  }
+  // A legal-length single scan with an empty feeder does not fit the glass.
+  Configure("feeder.sheets = 0\n");
+  void *h = OpenC();
+  ASSERT_EQ(0, Set(h, ScanDrv_SOURCE_PUSH_SINGLE, ScanDrv_ADF_MAX_LENGTH));
+  EXPECT_EQ(ScanDrv_STATUS_UNSUPPORTED, StartScan(h));
+  EXPECT_EQ(ScanDrv_STATUS_UNSUPPORTED, GetLastError(h));
+  Close(h);
+}
+
+TEST_F(PushScanTest, PushSourcesBelongToThePlatformCLine) {
+  Configure("feeder.sheets = 2\n");
+  void *other = OpenUsb();
+  void *c = OpenC();
+  for (int source : {int{ScanDrv_SOURCE_PUSH_MULTI}, int{ScanDrv_SOURCE_PUSH_SINGLE}, 5, 9, -1}) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(ScanDrv_STATUS_UNSUPPORTED, Set(other, source));
+  }
+  for (int source : {5, 7, 9, -1}) EXPECT_EQ(ScanDrv_STATUS_UNSUPPORTED, Set(c, source)) << source;
+  // The platform-C device keeps the other sources, and their end of the stack.
+  ASSERT_EQ(0, Set(c, ScanDrv_SOURCE_ADF));
+  ASSERT_EQ(0, StartScan(c));
+  ExpectPage(c, Source("chart:text", 1, false), "sheet 1");
+  ExpectPage(c, Source("chart:text", 2, false), "sheet 2");
+  EXPECT_EQ(ScanDrv_STATUS_NOPAPER, GetNextPushStatus(c));
+  // A multi scan without paper is refused.
+  Configure("feeder.sheets = 0\n");
+  ASSERT_EQ(0, Set(c, ScanDrv_SOURCE_PUSH_MULTI));
+  EXPECT_EQ(ScanDrv_STATUS_NOPAPER, StartScan(c));
+  Close(other);
+  Close(c);
 }
 
 }  // namespace

@@ -133,6 +133,8 @@ class Config {
 //   timing.scan_ms [0]      time the device takes to scan a page (status 15, line counting up)
 //   timing.transfer_ms [0]  time the driver then takes to receive it (status 15, line 0)
 //   timing.turn_ms [50]     time the user takes to turn the stack in manual duplex
+//   timing.push_ms [0]      push multi scan (source 4): time the next sheet takes to reach the
+//                           scanner after a page (GetNextPushStatus answers 13 meanwhile)
 //   log [1]                 append the calls to the call log in the machine root
 //   cache.rows [1]          the rows drawn for a page serve the next page of the same source and
 //                           area, in this job or the next (0: every page is drawn afresh)
@@ -152,6 +154,9 @@ class Config {
 // Pages of a job: the flatbed page has label 1; sheet n's front label n, its back 100 + n. The
 // feeder (source 1) delivers the fronts; manual duplex (2) the fronts, then, after the stack was
 // turned, the backs in sheet order, each turned by 180 degrees; duplex (3) front, back, front...
+// Devices opened with ScanDrv_Open_C also take the push sources: multi scan (4) delivers the
+// fronts like the feeder, single scan (8) the first front when the feeder holds paper, else the
+// flatbed page; after either, GetNextPushStatus answers 2 (the stack is done).
 constexpr const char *kConfigFileName = "simscanner.conf";
 inline std::string ConfigPathIn(const std::string &rootDir) { return rootDir + "/" + kConfigFileName; }
 // The call log the driver appends to in the machine root (one line per export call, reads and
