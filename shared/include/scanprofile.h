@@ -24,3 +24,10 @@ HANDLE DsBusyMutex_Create(LPCWSTR prefix, bool *existed);
 int GetLanguageIdFromLCID(LCID lcid);
 // The language index of the system's default locale.
 int GetLanguageIdFromLCID();
+// The language index that a "Language" name of the product's registry key stands for (compared
+// exactly, case included); -1 for any other name.
+int ScanLanguage_FromName(LPCWSTR name);
+// The profile INI section of a language index; null outside 0 to 21.
+LPCWSTR ScanLanguage_Name(int index);
+// The code in a language module's name ("enus" for a language without a module of its own).
+LPCWSTR ScanLanguage_Code(int index);

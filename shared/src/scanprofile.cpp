@@ -108,3 +108,59 @@ int GetLanguageIdFromLCID(LCID lcid) {
 }
 
 int GetLanguageIdFromLCID() { return GetLanguageIdFromLCID(GetSystemDefaultLCID()); }
+
+namespace {
+
+const LPCWSTR kLanguageNames[22] = {
+    TEXT("Simplified_Chinese"), TEXT("English"), TEXT("Japanese"), TEXT("Russian"), TEXT("Portuguese"),
+    TEXT("Spanish"),            TEXT("French"),  TEXT("Polish"),   TEXT("German"),  TEXT("Italian"),
+    TEXT("Arabic"),             TEXT("Turkish"), TEXT("Danish"),   TEXT("Finnish"), TEXT("Dutch"),
+    TEXT("Czech"),              TEXT("Norwegian"), TEXT("Swedish"), TEXT("Slovak"), TEXT("Hungarian"),
+    TEXT("Traditional_Chinese"), TEXT("Hebrew"),
+};
+
+// The names the installer writes; the other languages are known by their locale only.
+const struct {
+  LPCWSTR name;
+  int index;
+} kRegistryNames[] = {
+    {TEXT("Simplified_Chinese"), 0}, {TEXT("Traditional_Chinese"), 20}, {TEXT("English"), 1},
+    {TEXT("Russian"), 3},            {TEXT("Italian"), 9},              {TEXT("French"), 6},
+    {TEXT("Arabic"), 10},            {TEXT("Spanish"), 5},              {TEXT("Norwegian"), 16},
+    {TEXT("Swedish"), 17},           {TEXT("Japanese"), 2},             {TEXT("German"), 8},
+    {TEXT("Turkish"), 11},           {TEXT("Polish"), 7},               {TEXT("Hebrew"), 21},
+};
+
+}  // namespace
+
+int ScanLanguage_FromName(LPCWSTR name) {
+  if (!name) return -1;
+  for (const auto &known : kRegistryNames) {
+    LPCWSTR a = name, b = known.name;
+    while (*a && *a == *b) ++a, ++b;
+    if (*a == *b) return known.index;
+  }
+  return -1;
+}
+
+LPCWSTR ScanLanguage_Name(int index) { return index >= 0 && index < 22 ? kLanguageNames[index] : nullptr; }
+
+LPCWSTR ScanLanguage_Code(int index) {
+  switch (index) {
+    case 0: return TEXT("zhcn");
+    case 2: return TEXT("ja");
+    case 3: return TEXT("ru");
+    case 5: return TEXT("esmx");
+    case 6: return TEXT("fr");
+    case 7: return TEXT("pl");
+    case 8: return TEXT("de");
+    case 9: return TEXT("it");
+    case 10: return TEXT("ar");
+    case 11: return TEXT("tr");
+    case 16: return TEXT("no");
+    case 17: return TEXT("sv");
+    case 20: return TEXT("zhtw");
+    case 21: return TEXT("he");
+    default: return TEXT("enus");
+  }
+}

@@ -58,45 +58,6 @@ BOOL LibraryPath(LPWSTR out, LPCWSTR middle, LPCWSTR tail, bool withCode) {
   return Join(out, {folder, prefix, middle, withCode ? GetLanguageCode() : TEXT(""), tail});
 }
 
-struct Language {
-  LPCWSTR name;
-  int index;
-};
-const Language kRegistryNames[] = {
-    {TEXT("Simplified_Chinese"), 0}, {TEXT("Traditional_Chinese"), 20}, {TEXT("English"), 1},
-    {TEXT("Russian"), 3},            {TEXT("Italian"), 9},              {TEXT("French"), 6},
-    {TEXT("Arabic"), 10},            {TEXT("Spanish"), 5},              {TEXT("Norwegian"), 16},
-    {TEXT("Swedish"), 17},           {TEXT("Japanese"), 2},             {TEXT("German"), 8},
-    {TEXT("Turkish"), 11},           {TEXT("Polish"), 7},               {TEXT("Hebrew"), 21},
-};
-
-const LPCWSTR kSectionNames[22] = {
-    TEXT("Simplified_Chinese"), TEXT("English"), TEXT("Japanese"), TEXT("Russian"), TEXT("Portuguese"),
-    TEXT("Spanish"), TEXT("French"), TEXT("Polish"), TEXT("German"), TEXT("Italian"), TEXT("Arabic"),
-    TEXT("Turkish"), TEXT("Danish"), TEXT("Finnish"), TEXT("Dutch"), TEXT("Czech"), TEXT("Norwegian"),
-    TEXT("Swedish"), TEXT("Slovak"), TEXT("Hungarian"), TEXT("Traditional_Chinese"), TEXT("Hebrew"),
-};
-
-LPCWSTR CodeOf(int index) {
-  switch (index) {
-    case 0: return TEXT("zhcn");
-    case 2: return TEXT("ja");
-    case 3: return TEXT("ru");
-    case 5: return TEXT("esmx");
-    case 6: return TEXT("fr");
-    case 7: return TEXT("pl");
-    case 8: return TEXT("de");
-    case 9: return TEXT("it");
-    case 10: return TEXT("ar");
-    case 11: return TEXT("tr");
-    case 16: return TEXT("no");
-    case 17: return TEXT("sv");
-    case 20: return TEXT("zhtw");
-    case 21: return TEXT("he");
-    default: return TEXT("enus");
-  }
-}
-
 int RegistryLanguage() {
   WCHAR keyPath[MAX_PATH];
   GetProfileText(TEXT("Registry"), keyPath, MAX_PATH);
@@ -108,9 +69,7 @@ int RegistryLanguage() {
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS) return -1;
   value[std::min<DWORD>(bytes / sizeof(WCHAR), 128)] = 0;  // a value stored without its NUL
-  for (const Language &l : kRegistryNames)
-    if (SameText(value, l.name)) return l.index;
-  return -1;
+  return ScanLanguage_FromName(value);
 }
 
 }  // namespace
@@ -198,14 +157,14 @@ LPCWSTR GetLanguageCode() {
   if (index < 0) index = GetLanguageIdFromLCID();
   if (index < 0 || index > 21) index = 1;
   g_languageIndex = index;
-  return CodeOf(index);
+  return ScanLanguage_Code(index);
 }
 
 int GetLanguageIndex() { return g_languageIndex; }
 
 LPCWSTR GetLanguageName() {
   int index = g_languageIndex;
-  return kSectionNames[index >= 0 && index <= 21 ? index : 1];
+  return ScanLanguage_Name(index >= 0 && index <= 21 ? index : 1);
 }
 
 const char *GetProducerName() { return "Scan Hub"; }

@@ -24,19 +24,6 @@ void GetDsModulePath(LPWSTR out) {
   GetModuleFileNameW(AfxGetStaticModuleState()->m_hCurrentInstanceHandle, out, MAX_PATH);
 }
 
-const LPCWSTR kLanguageNames[22] = {
-    TEXT("Simplified_Chinese"), TEXT("English"), TEXT("Japanese"), TEXT("Russian"), TEXT("Portuguese"),
-    TEXT("Spanish"),            TEXT("French"),  TEXT("Polish"),   TEXT("German"),  TEXT("Italian"),
-    TEXT("Arabic"),             TEXT("Turkish"), TEXT("Danish"),   TEXT("Finnish"), TEXT("Dutch"),
-    TEXT("Czech"),              TEXT("Norwegian"), TEXT("Swedish"), TEXT("Slovak"), TEXT("Hungarian"),
-    TEXT("Traditional_Chinese"), TEXT("Hebrew"),
-};
-
-bool SameText(LPCWSTR a, LPCWSTR b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 }  // namespace
 
 void SetDsModulePath(LPCWSTR path) { lstrcpynW(g_szDsModulePath, path ? path : TEXT(""), MAX_PATH); }
@@ -59,27 +46,9 @@ CString GetProfileText(LPCWSTR section, LPCWSTR key) {
   return value;
 }
 
-LPCWSTR GetLanguageName(int index) { return index >= 0 && index < 22 ? kLanguageNames[index] : nullptr; }
+LPCWSTR GetLanguageName(int index) { return ScanLanguage_Name(index); }
 
-LPCWSTR GetLanguageCode(int index) {
-  switch (index) {
-    case 0: return TEXT("zhcn");
-    case 2: return TEXT("ja");
-    case 3: return TEXT("ru");
-    case 5: return TEXT("esmx");
-    case 6: return TEXT("fr");
-    case 7: return TEXT("pl");
-    case 8: return TEXT("de");
-    case 9: return TEXT("it");
-    case 10: return TEXT("ar");
-    case 11: return TEXT("tr");
-    case 16: return TEXT("no");
-    case 17: return TEXT("sv");
-    case 20: return TEXT("zhtw");
-    case 21: return TEXT("he");
-    default: return TEXT("enus");
-  }
-}
+LPCWSTR GetLanguageCode(int index) { return ScanLanguage_Code(index); }
 
 void SetLanguageSettings(int index) {
   g_cDecimalSeparator = '.';
@@ -101,15 +70,6 @@ void GetLanguageId(LPWSTR code) {
   CString path = GetProfileText(TEXT("TWAIN"), TEXT("Registry"));
   DebugPrintW(TEXT("MFP_REG_PATH = "));
   DebugPrintW(TEXT("%s"), path.GetString());
-  static const struct {
-    LPCWSTR name;
-    int index;
-  } known[] = {
-      {TEXT("Simplified_Chinese"), 0}, {TEXT("Traditional_Chinese"), 20}, {TEXT("English"), 1}, {TEXT("Russian"), 3},
-      {TEXT("Italian"), 9},  {TEXT("French"), 6},   {TEXT("Arabic"), 10},  {TEXT("Spanish"), 5},
-      {TEXT("Norwegian"), 16}, {TEXT("Swedish"), 17}, {TEXT("Japanese"), 2}, {TEXT("German"), 8},
-      {TEXT("Turkish"), 11}, {TEXT("Polish"), 7},   {TEXT("Hebrew"), 21},
-  };
   int index = -1;
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) == ERROR_SUCCESS) {
@@ -119,11 +79,7 @@ void GetLanguageId(LPWSTR code) {
             ERROR_SUCCESS &&
         (type == REG_SZ || type == REG_EXPAND_SZ)) {
       value[size / sizeof(WCHAR) < 128 ? size / sizeof(WCHAR) : 128] = 0;
-      for (const auto &k : known)
-        if (SameText(value, k.name)) {
-          index = k.index;
-          break;
-        }
+      index = ScanLanguage_FromName(value);
     }
     RegCloseKey(key);
   }
