@@ -104,6 +104,24 @@ LONG InfoHeader(UIContext *context, LPWSTR printerName, PPROPSHEETUI_INFO_HEADER
   return 1;
 }
 
+// The reasons after INIT, which both sheets answer alike.
+LONG LaterReason(PPROPSHEETUI_INFO info, UIContext *context, LPWSTR printerName, LPARAM lParam) {
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_GET_INFO_HEADER:
+      return InfoHeader(context, printerName, reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam));
+    case PROPSHEETUI_REASON_SET_RESULT:
+      if (!context || !lParam) return -1;
+      ApplySettings(nullptr, context);
+      info->Result = reinterpret_cast<SETRESULT_INFO *>(lParam)->Result;
+      return 1;
+    case PROPSHEETUI_REASON_DESTROY:
+      FreeUIContext(context);
+      info->UserData = 0;
+      return 1;
+    default: return -1;
+  }
+}
+
 LONG DocumentPropertiesNoUI(DOCUMENTPROPERTYHEADER *header) {
   if (!header) return 0;
   // The caller's cbOut is what its output buffer holds: nothing is written beyond it.
@@ -138,19 +156,7 @@ LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam
       made->callerLParam = reinterpret_cast<LPARAM>(header);
       return AddPages(pPSUIInfo, made, kDocumentPages, 4);
     }
-    case PROPSHEETUI_REASON_GET_INFO_HEADER:
-      return InfoHeader(context, header ? header->pszPrinterName : nullptr,
-                        reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam));
-    case PROPSHEETUI_REASON_SET_RESULT:
-      if (!context || !lParam) return -1;
-      ApplySettings(nullptr, context);
-      pPSUIInfo->Result = reinterpret_cast<SETRESULT_INFO *>(lParam)->Result;
-      return 1;
-    case PROPSHEETUI_REASON_DESTROY:
-      FreeUIContext(context);
-      pPSUIInfo->UserData = 0;
-      return 1;
-    default: return -1;
+    default: return LaterReason(pPSUIInfo, context, header ? header->pszPrinterName : nullptr, lParam);
   }
 }
 
@@ -168,18 +174,6 @@ LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) 
       made->callerLParam = reinterpret_cast<LPARAM>(header);
       return AddPages(pPSUIInfo, made, &kDevicePage, 1);
     }
-    case PROPSHEETUI_REASON_GET_INFO_HEADER:
-      return InfoHeader(context, header ? header->pszPrinterName : nullptr,
-                        reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam));
-    case PROPSHEETUI_REASON_SET_RESULT:
-      if (!context || !lParam) return -1;
-      pPSUIInfo->Result = reinterpret_cast<SETRESULT_INFO *>(lParam)->Result;
-      ApplySettings(nullptr, context);
-      return 1;
-    case PROPSHEETUI_REASON_DESTROY:
-      FreeUIContext(context);
-      pPSUIInfo->UserData = 0;
-      return 1;
-    default: return -1;
+    default: return LaterReason(pPSUIInfo, context, header ? header->pszPrinterName : nullptr, lParam);
   }
 }
