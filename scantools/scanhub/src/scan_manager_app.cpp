@@ -280,6 +280,15 @@ int CScanManagerApp::OnEndOfTransfer(void *reserved, TransferCallbackMessage *me
   return CTransferCallbackEx::TransferCallback(reserved, message);
 }
 
+// Opens the folder of |file|: its name up to and including the last backslash, the whole name
+// when it has none.
+void CScanManagerApp::OpenFolderOf(const std::basic_string<WCHAR> &file) {
+  std::basic_string<WCHAR> folder = file;
+  size_t slash = folder.find_last_of(u'\\');
+  if (slash != std::basic_string<WCHAR>::npos) folder.resize(slash + 1);
+  ShellExecuteW(nullptr, TEXT("open"), folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 BOOL CScanManagerApp::AssemblePdf() {
   WCHAR output[MAX_PATH] = {};
   if (FolderExists(m_szSaveFolder) && GetFilePathForScanhub(output, TEXT("pdf")) != 1) output[0] = 0;
@@ -294,12 +303,7 @@ BOOL CScanManagerApp::AssemblePdf() {
   // The pages stay as JPEG files (in the save folder where it takes them): the user is told, and
   // their folder opens when the settings ask for the folder.
   ShowMessage(IDS_PAGES_KEPT, 8019);
-  if (m_nOpenFolder && !m_lstScanFile.empty()) {
-    std::basic_string<WCHAR> folder = m_lstScanFile.front();
-    size_t slash = folder.find_last_of(u'\\');
-    if (slash != std::basic_string<WCHAR>::npos) folder.resize(slash + 1);
-    ShellExecuteW(nullptr, TEXT("open"), folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  }
+  if (m_nOpenFolder && !m_lstScanFile.empty()) OpenFolderOf(m_lstScanFile.front());
   return FALSE;
 }
 
@@ -316,12 +320,7 @@ void CScanManagerApp::OpenResults() {
     if (!ShellExecuteExW(&info)) Trace("ShellExecuteEx fail:%d\n", static_cast<int>(GetLastError()));
     if (created) owner.DestroyWindow();
   }
-  if (m_nOpenFolder) {
-    std::basic_string<WCHAR> folder = m_lstScanFile.front();
-    size_t slash = folder.find_last_of(u'\\');
-    if (slash != std::basic_string<WCHAR>::npos) folder.resize(slash + 1);
-    ShellExecuteW(nullptr, TEXT("open"), folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  }
+  if (m_nOpenFolder) OpenFolderOf(m_lstScanFile.front());
 }
 
 void CScanManagerApp::ShowMessage(UINT id, UINT fallback) {

@@ -84,6 +84,7 @@ class CScanManagerApp : public CWinApp, public CTransferCallbackEx {
   BOOL AssemblePdf();
   // Opens the single file, then the first file's folder, as the settings ask.
   void OpenResults();
+  void OpenFolderOf(const std::basic_string<WCHAR> &file);
   // A temporary JPEG name of the user's temporary folder for a page of a multi-page PDF job.
   BOOL MakePageTempFile(LPWSTR out);
   // The error dialog with a text of the language library (|fallback| when it lacks |id|).
